@@ -1,0 +1,41 @@
+#include "frontends/common/run_program.h"
+
+#include <cstdio>
+
+#include "shell/program.h"
+
+namespace qx2 {
+
+std::unique_ptr<Machine> makeMachine(const HostOptions& options, std::unique_ptr<Clock> clock) {
+    auto machine = std::make_unique<Machine>(options.personality, std::move(clock));
+    machine->printer().connect(options.printer);
+    machine->setDataDirectories(options.dataDirectories);
+    return machine;
+}
+
+int runProgram(Machine& machine, Host& host, const std::vector<std::string>& programArgs,
+               bool echoScreen) {
+    Machine::setCurrent(&machine);
+    machine.setHost(&host);
+    std::vector<const char*> argv;
+    argv.push_back("QX#2.EXE");
+    for (const auto& arg : programArgs) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    int status = 0;
+    resetProgramState();
+    try {
+        status = programMain(static_cast<int>(argv.size() - 1), argv.data());
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    }
+    machine.setHost(nullptr);
+    if (echoScreen) {
+        const std::string text = machine.textScreenForConsole();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    Machine::setCurrent(nullptr);
+    return status;
+}
+
+}  // namespace qx2

@@ -1,0 +1,183 @@
+#include "frontends/headless/script.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace qx2 {
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+    std::vector<std::string_view> out;
+    while (true) {
+        s = trim(s);
+        if (s.empty()) break;
+        const auto end = s.find_first_of(" \t");
+        out.push_back(s.substr(0, end));
+        if (end == std::string_view::npos) break;
+        s.remove_prefix(end);
+    }
+    return out;
+}
+
+std::optional<int> parseInt(std::string_view s) {
+    int value = 0;
+    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint8_t> parseButton(std::string_view s) {
+    if (s == "left") return 1;
+    if (s == "right") return 2;
+    if (s == "middle") return 4;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Nanoseconds> parseDuration(std::string_view text) {
+    double scale = 0;
+    if (text.size() > 2 && text.substr(text.size() - 2) == "ms") {
+        scale = 1e6;
+        text.remove_suffix(2);
+    } else if (text.size() > 2 && text.substr(text.size() - 2) == "us") {
+        scale = 1e3;
+        text.remove_suffix(2);
+    } else if (text.size() > 1 && text.back() == 's') {
+        scale = 1e9;
+        text.remove_suffix(1);
+    } else {
+        return std::nullopt;
+    }
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0 ||
+        !std::isfinite(value) || value > 86400.0 * 1e9 / scale) {
+        return std::nullopt;
+    }
+    return static_cast<Nanoseconds>(std::llround(value * scale));
+}
+
+std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<ScriptError>& errors) {
+    std::vector<ScriptCommand> commands;
+    int lineNumber = 0;
+    while (!text.empty() || lineNumber == 0) {
+        ++lineNumber;
+        const auto newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+        // `type` keeps its text as written, '#' included.
+        std::string_view stripped = trim(line);
+        if (stripped.substr(0, 5) == "type " || stripped.substr(0, 5) == "type\t") {
+            std::string_view rest = stripped.substr(5);
+            if (rest.empty()) {
+                errors.push_back({lineNumber, "type needs text"});
+                continue;
+            }
+            for (char c : rest) {
+                auto stroke = keyForCharacter(c);
+                if (!stroke) {
+                    errors.push_back({lineNumber, std::string("cannot type the character '") + c + "'"});
+                    break;
+                }
+                ScriptCommand command{ScriptCommand::Kind::key};
+                command.line = lineNumber;
+                command.key = *stroke;
+                commands.push_back(command);
+            }
+            continue;
+        }
+        const auto hash = line.find('#');
+        if (hash != std::string_view::npos) line = line.substr(0, hash);
+        const auto w = words(line);
+        if (w.empty()) {
+            if (newline == std::string_view::npos) break;
+            continue;
+        }
+        const std::string_view verb = w[0];
+        ScriptCommand command{ScriptCommand::Kind::key};
+        command.line = lineNumber;
+        auto fail = [&](const std::string& message) { errors.push_back({lineNumber, message}); };
+        auto arguments = [&](std::size_t n, const char* usage) {
+            if (w.size() != n + 1) {
+                fail(std::string("usage: ") + usage);
+                return false;
+            }
+            return true;
+        };
+        if (verb == "key") {
+            if (!arguments(1, "key NAME")) continue;
+            auto stroke = keyFromName(w[1]);
+            if (!stroke) {
+                fail("unknown key '" + std::string(w[1]) + "'");
+                continue;
+            }
+            command.key = *stroke;
+        } else if (verb == "mouse" || verb == "cell") {
+            if (!arguments(2, verb == "mouse" ? "mouse X Y" : "cell COLUMN ROW")) continue;
+            auto x = parseInt(w[1]);
+            auto y = parseInt(w[2]);
+            if (!x || !y || *x < 0 || *y < 0 || (verb == "cell" && (*x > 79 || *y > 49))) {
+                fail("bad coordinates");
+                continue;
+            }
+            command.kind = verb == "mouse" ? ScriptCommand::Kind::mouse : ScriptCommand::Kind::cell;
+            command.x = *x;
+            command.y = *y;
+        } else if (verb == "press" || verb == "release" || verb == "click") {
+            if (!arguments(1, (std::string(verb) + " left|right|middle").c_str())) continue;
+            auto button = parseButton(w[1]);
+            if (!button) {
+                fail("unknown button '" + std::string(w[1]) + "' (left, right or middle)");
+                continue;
+            }
+            command.kind = verb == "press"     ? ScriptCommand::Kind::press
+                           : verb == "release" ? ScriptCommand::Kind::release
+                                               : ScriptCommand::Kind::click;
+            command.button = *button;
+        } else if (verb == "wait") {
+            if (!arguments(1, "wait DURATION (e.g. 300ms, 2s)")) continue;
+            auto duration = parseDuration(w[1]);
+            if (!duration) {
+                fail("bad duration '" + std::string(w[1]) + "' (e.g. 300ms, 2s)");
+                continue;
+            }
+            command.kind = ScriptCommand::Kind::wait;
+            command.duration = *duration;
+        } else if (verb == "screen" || verb == "shot" || verb == "dac") {
+            if (!arguments(1, (std::string(verb) + " FILE").c_str())) continue;
+            command.kind = verb == "screen" ? ScriptCommand::Kind::screen
+                           : verb == "shot" ? ScriptCommand::Kind::shot
+                                            : ScriptCommand::Kind::dac;
+            command.path = std::string(w[1]);
+        } else if (verb == "record") {
+            if (w.size() == 2 && w[1] == "off") {
+                command.kind = ScriptCommand::Kind::recordOff;
+            } else {
+                if (!arguments(2, "record PREFIX INTERVAL | record off")) continue;
+                auto interval = parseDuration(w[2]);
+                if (!interval || *interval == 0) {
+                    fail("bad interval '" + std::string(w[2]) + "'");
+                    continue;
+                }
+                command.kind = ScriptCommand::Kind::record;
+                command.path = std::string(w[1]);
+                command.duration = *interval;
+            }
+        } else {
+            fail("unknown command '" + std::string(verb) + "'");
+            continue;
+        }
+        commands.push_back(command);
+        if (newline == std::string_view::npos) break;
+    }
+    return commands;
+}
+
+}  // namespace qx2

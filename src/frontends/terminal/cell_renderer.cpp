@@ -1,0 +1,213 @@
+#include "frontends/terminal/cell_renderer.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/cp437.h"
+
+namespace qx2::terminal {
+namespace {
+
+int red(std::uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
+int green(std::uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
+int blue(std::uint32_t c) { return static_cast<int>(c & 0xFF); }
+
+int distance(std::uint32_t a, std::uint32_t b) {
+    // Weighted for the eye's sensitivity, enough to pick between palette entries.
+    const int dr = red(a) - red(b), dg = green(a) - green(b), db = blue(a) - blue(b);
+    return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+}
+
+// The xterm 256-colour palette above the 16 themable colours: a 6x6x6 cube and 24 greys.
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int nearestCubeLevel(int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+        if (std::abs(kCubeLevels[i] - v) < std::abs(kCubeLevels[best] - v)) best = i;
+    }
+    return best;
+}
+
+int nearest256(std::uint32_t rgb) {
+    const int r = nearestCubeLevel(red(rgb)), g = nearestCubeLevel(green(rgb)),
+              b = nearestCubeLevel(blue(rgb));
+    const auto cube = static_cast<std::uint32_t>(kCubeLevels[r] << 16 | kCubeLevels[g] << 8 |
+                                                 kCubeLevels[b]);
+    const int greyLevel = std::clamp((red(rgb) + green(rgb) + blue(rgb)) / 3, 8, 238);
+    const int greyIndex = std::min(23, (greyLevel - 8 + 5) / 10);
+    const auto greyValue = static_cast<std::uint32_t>(8 + greyIndex * 10);
+    const std::uint32_t grey = greyValue << 16 | greyValue << 8 | greyValue;
+    if (distance(rgb, grey) < distance(rgb, cube)) return 232 + greyIndex;
+    return 16 + 36 * r + 6 * g + b;
+}
+
+// The 16 colours of the PC's text modes, in the PC's order, and their ANSI numbers.
+constexpr std::uint32_t kPcColours[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr int kAnsiForPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int nearestPc(std::uint32_t rgb) {
+    int best = 0;
+    for (int i = 1; i < 16; ++i) {
+        if (distance(rgb, kPcColours[i]) < distance(rgb, kPcColours[best])) best = i;
+    }
+    return best;
+}
+
+void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+}  // namespace
+
+ColourMode colourModeFor(const char* colorterm, const char* term) {
+    const std::string_view ct = colorterm ? colorterm : "";
+    if (ct == "truecolor" || ct == "24bit") return ColourMode::truecolor;
+    const std::string_view t = term ? term : "";
+    if (t.find("256col") != std::string_view::npos || t.find("direct") != std::string_view::npos) {
+        return ColourMode::palette256;
+    }
+    return ColourMode::palette16;
+}
+
+std::string colourParameters(std::uint32_t rgb, bool background, ColourMode mode) {
+    std::string out;
+    switch (mode) {
+        case ColourMode::truecolor:
+            out = background ? "48;2;" : "38;2;";
+            appendNumber(out, red(rgb));
+            out += ';';
+            appendNumber(out, green(rgb));
+            out += ';';
+            appendNumber(out, blue(rgb));
+            break;
+        case ColourMode::palette256:
+            out = background ? "48;5;" : "38;5;";
+            appendNumber(out, nearest256(rgb));
+            break;
+        case ColourMode::palette16: {
+            // Bright backgrounds are the 100-107 range: the PC's blink bit is never blinking.
+            const int pc = nearestPc(rgb);
+            const int base = (pc & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
+            appendNumber(out, base + kAnsiForPc[pc & 7]);
+            break;
+        }
+    }
+    return out;
+}
+
+void CellRenderer::moveTo(std::string& out, int x, int y) {
+    if (x == cursorX_ && y == cursorY_) return;
+    out += "\x1b[";
+    if (y == cursorY_ && x > cursorX_ && cursorX_ >= 0) {
+        if (x - cursorX_ > 1) appendNumber(out, x - cursorX_);
+        out += 'C';
+    } else {
+        appendNumber(out, y + 1);
+        if (x > 0) {
+            out += ';';
+            appendNumber(out, x + 1);
+        }
+        out += 'H';
+    }
+    cursorX_ = x;
+    cursorY_ = y;
+}
+
+void CellRenderer::setPen(std::string& out, const Cell& cell) {
+    std::string parameters;
+    const std::string fg = colourParameters(cell.fg, false, mode_);
+    const std::string bg = colourParameters(cell.bg, true, mode_);
+    auto add = [&](const std::string& p) {
+        if (!parameters.empty()) parameters += ';';
+        parameters += p;
+    };
+    if (penFg_.empty() || cell.underline != penUnderline_) add(cell.underline ? "4" : "24");
+    if (fg != penFg_) add(fg);
+    if (bg != penBg_) add(bg);
+    if (parameters.empty()) return;
+    out += "\x1b[";
+    out += parameters;
+    out += 'm';
+    penFg_ = fg;
+    penBg_ = bg;
+    penUnderline_ = cell.underline;
+}
+
+std::string CellRenderer::tooSmall(int columns, int rows) {
+    std::string out = "\x1b[0m\x1b[2J";
+    const std::string lines[2] = {
+        "qx2 needs a terminal of at least " + std::to_string(kMinimumColumns) + "x" +
+            std::to_string(kMinimumRows) + ";",
+        "this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
+            ". Enlarge it to go on."};
+    for (int i = 0; i < 2; ++i) {
+        const int y = std::max(0, rows / 2 - 1 + i);
+        const std::string& text = lines[i];
+        const int x = std::max(0, (columns - static_cast<int>(text.size())) / 2);
+        out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
+        out.append(text, 0, static_cast<std::size_t>(std::max(0, columns - x)));
+    }
+    return out;
+}
+
+std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows) {
+    std::string out;
+    const bool small = columns < kMinimumColumns || rows < kMinimumRows ||
+                       columns < screen.width || rows < screen.height;
+    if (small) {
+        if (messageShown_ && columns == shownColumns_ && rows == shownRows_) return out;
+        out = tooSmall(columns, rows);
+        if (cursorOn_) out += "\x1b[?25l";
+        messageShown_ = true;
+        valid_ = false;
+        shownColumns_ = columns;
+        shownRows_ = rows;
+        cursorOn_ = false;
+        cursorX_ = cursorY_ = -1;
+        penFg_.clear();
+        penBg_.clear();
+        if (synchronized_) out = "\x1b[?2026h" + out + "\x1b[?2026l";
+        return out;
+    }
+    const bool full = !valid_ || columns != shownColumns_ || rows != shownRows_ ||
+                      screen.width != shown_.width || screen.height != shown_.height;
+    if (full) {
+        out += "\x1b[0m\x1b[2J";
+        penFg_.clear();
+        penBg_.clear();
+        cursorX_ = cursorY_ = -1;
+    }
+    for (int y = 0; y < screen.height; ++y) {
+        for (int x = 0; x < screen.width; ++x) {
+            const Cell& cell = screen.at(x, y);
+            if (!full && cell == shown_.at(x, y)) continue;
+            moveTo(out, x, y);
+            setPen(out, cell);
+            cp437::appendUtf8(out, cell.ch);
+            // At the right margin (wrapping is off) the cursor stays put.
+            cursorX_ = x + 1 < columns ? x + 1 : -1;
+            if (cursorX_ < 0) cursorY_ = -1;
+        }
+    }
+    if (screen.cursorVisible) {
+        if (!out.empty() || !cursorOn_ || screen.cursorX != shown_.cursorX ||
+            screen.cursorY != shown_.cursorY) {
+            moveTo(out, screen.cursorX, screen.cursorY);
+        }
+        if (!cursorOn_) out += "\x1b[?25h";
+        cursorOn_ = true;
+    } else if (cursorOn_ || full) {
+        out += "\x1b[?25l";
+        cursorOn_ = false;
+    }
+    shown_ = screen;
+    shownColumns_ = columns;
+    shownRows_ = rows;
+    valid_ = true;
+    messageShown_ = false;
+    if (!out.empty() && synchronized_) out = "\x1b[?2026h" + out + "\x1b[?2026l";
+    return out;
+}
+
+}  // namespace qx2::terminal

@@ -1,0 +1,84 @@
+// Terminal input: turns the bytes a terminal sends (characters, escape sequences for the
+// editing and function keys, SGR mouse reports, answers to our queries) into PC keystrokes and
+// pointer events. It knows nothing of file descriptors: bytes come from a ByteSource, so tests
+// feed it strings, split wherever they like.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontends/common/keys.h"
+
+namespace qx2::terminal {
+
+struct InputEvent {
+    enum class Type {
+        key,          // `key`: a keystroke for the BIOS buffer
+        ctrlBreak,    // the break (Ctrl+\)
+        mouse,        // `x`, `y`: cell (0-based) or pixel position; `buttons`, `shift` held
+        modeReport,   // answer to a DEC private mode query: `mode`, `value` (DECRPM Ps)
+        cellSize,     // the terminal's cell size in pixels: `x` wide, `y` high
+    };
+    Type type = Type::key;
+    KeyStroke key;
+    int x = 0, y = 0;
+    bool pixels = false;       // mouse: x/y are pixels (SGR-Pixels), not cells
+    std::uint8_t buttons = 0;  // mouse: bit 0 left, 1 right, 2 middle (the driver's order)
+    std::uint8_t shift = 0;    // mouse: BIOS shift-state bits for Shift, Ctrl, Alt
+    int mode = 0, value = 0;
+
+    friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
+// Something that hands over the bytes that have arrived, waiting at most `timeoutMs`
+// (0: only what is there, negative: until something comes). Returns false at end of input.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual bool read(std::string& out, int timeoutMs) = 0;
+};
+
+class InputParser {
+public:
+    // `escapeTimeoutMs`: how long an ESC with nothing after it waits before it is the Esc key
+    // (more bytes within that time make it the start of a sequence or an Alt prefix).
+    explicit InputParser(int escapeTimeoutMs) : escapeTimeoutMs_(escapeTimeoutMs) {}
+
+    // Bytes that arrived at `nowMs` (a monotonic millisecond count).
+    void feed(std::string_view bytes, std::uint64_t nowMs);
+    // Time passes: a pending lone ESC or unfinished sequence whose wait is over is resolved.
+    void expire(std::uint64_t nowMs);
+    // When expire() has something to do, if anything is pending.
+    std::optional<std::uint64_t> deadline() const;
+    // Reads what `source` has within `timeoutMs` (shortened to the pending deadline) and
+    // parses it. Returns false at end of input.
+    bool pump(ByteSource& source, int timeoutMs, std::uint64_t (*nowMs)());
+
+    // Whether mouse reports carry pixels (SGR-Pixels is on) rather than cells.
+    void setPixelMouse(bool on) { pixelMouse_ = on; }
+
+    std::vector<InputEvent> take();
+
+private:
+    void parse(bool final);
+    // Tries to decode one item at the front of `pending_`; returns bytes used, 0 if more are
+    // needed.
+    std::size_t decodeOne(bool final);
+    std::size_t decodeEscape(bool final);
+    std::size_t decodeCsi(std::size_t start, bool final, bool alt);
+    std::size_t decodeSs3(std::size_t start, bool final, bool alt);
+    void namedKey(std::string_view name, int modifierParam, bool alt);
+    void character(char32_t ch, bool alt);
+
+    int escapeTimeoutMs_;
+    std::string pending_;
+    std::uint64_t pendingSince_ = 0;
+    std::vector<InputEvent> events_;
+    std::uint8_t mouseButtons_ = 0;
+    bool pixelMouse_ = false;
+};
+
+}  // namespace qx2::terminal

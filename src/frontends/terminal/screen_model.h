@@ -1,0 +1,70 @@
+// What the terminal should show: a grid of character cells with colours, made from the
+// adapter's state the way the monitor would show it, at cell precision. Text modes follow the
+// CRT controller's (latched) start address, offset, preset row scan and pel panning, the
+// attribute palette and the DAC; characters whose glyphs the program has redefined in the font
+// become block mosaics of their pixels. Mode 13h becomes half-block pixels fitted to the
+// terminal.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/video_adapter.h"
+
+namespace qx2::terminal {
+
+struct Cell {
+    char32_t ch = U' ';
+    std::uint32_t fg = 0xAAAAAA;  // 0x00RRGGBB
+    std::uint32_t bg = 0x000000;
+    bool underline = false;
+
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct ScreenModel {
+    int width = 0;
+    int height = 0;
+    std::vector<Cell> cells;  // row-major
+    bool cursorVisible = false;
+    int cursorX = 0, cursorY = 0;
+    // Mode 13h: where the picture lies, in cells (its height in half cells).
+    bool graphics = false;
+    int pictureLeft = 0, pictureTop = 0, pictureWidth = 0, pictureHalfRows = 0;
+
+    void resize(int w, int h) {
+        width = w;
+        height = h;
+        cells.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), Cell{});
+    }
+    Cell& at(int x, int y) { return cells[static_cast<std::size_t>(y * width + x)]; }
+    const Cell& at(int x, int y) const { return cells[static_cast<std::size_t>(y * width + x)]; }
+
+    friend bool operator==(const ScreenModel&, const ScreenModel&) = default;
+};
+
+// How redefined glyphs are drawn: 2x2 quadrant blocks (widely available) or 2x3 sextants
+// (Unicode 13 "Symbols for Legacy Computing", finer but missing from many fonts).
+enum class BlockStyle { quadrants, sextants };
+
+// The block character that best approximates a glyph of `height` rows, 8 dots wide (most
+// significant bit leftmost): each block part is set when at least half of its dots are.
+char32_t blockForGlyph(const std::uint8_t* rows, int height, BlockStyle style);
+
+// The screen as the monitor shows it now. Text modes give their own size (80x25 normally);
+// mode 13h fills `terminalColumns` x `terminalRows`, keeping the 4:3 picture shape with
+// square half cells.
+void buildScreen(const VideoAdapter& video, bool monochromeMonitor, int terminalColumns,
+                 int terminalRows, BlockStyle style, ScreenModel& model);
+
+// Where a pointer position on the terminal lands in the mouse driver's coordinates (its
+// 640x200 virtual screen of the text modes and mode 13h). `x`, `y` are a cell (0-based), or
+// pixels when `cellPixelWidth`/`cellPixelHeight` are non-zero.
+struct DriverPoint {
+    int x, y;
+    friend bool operator==(const DriverPoint&, const DriverPoint&) = default;
+};
+DriverPoint pointerToDriver(const ScreenModel& model, int x, int y, int cellPixelWidth,
+                            int cellPixelHeight);
+
+}  // namespace qx2::terminal

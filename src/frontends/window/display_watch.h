@@ -1,0 +1,42 @@
+// Tells when the monitor picture may have changed, so that an idle screen costs no scan-out and
+// no drawing: a copy of everything the scan-out reads, compared at each refresh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/video_adapter.h"
+
+namespace qx2 {
+
+class DisplayWatch {
+public:
+    // True when the picture of refresh `frame` can differ from the one of the last call that
+    // returned true (always true on the first call). Remembers the state it compared.
+    bool changed(const VideoAdapter& video, std::uint64_t frame);
+    // Forget the remembered state: the next call reports a change.
+    void reset() { primed_ = false; }
+
+private:
+    struct Registers {
+        std::array<std::uint8_t, 0x19> crtc{};
+        std::array<std::uint8_t, 5> sequencer{};
+        std::array<std::uint8_t, 0x15> attribute{};
+        std::uint8_t attributeIndex = 0;
+        std::array<std::array<std::uint8_t, 3>, 256> dac{};
+        std::uint8_t pelMask = 0, miscOutput = 0, modeSelect = 0, colourSelect = 0;
+        bool mode13h = false;
+        std::uint16_t latchedStart = 0;
+        std::uint8_t latchedPresetRow = 0, latchedPanning = 0;
+        int blinkPhase = 0;
+        bool operator==(const Registers&) const = default;
+    };
+    static Registers registersOf(const VideoAdapter& video, std::uint64_t frame);
+
+    bool primed_ = false;
+    Registers registers_;
+    std::array<std::vector<std::uint8_t>, 4> planes_;
+};
+
+}  // namespace qx2

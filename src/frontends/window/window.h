@@ -1,0 +1,13 @@
+// The window front end (SDL2): the issue on a desktop.
+#pragma once
+
+#include "frontends/common/host_options.h"
+
+namespace qx2 {
+
+// Whether a desktop display can be opened (used to pick the default front end).
+bool windowDisplayAvailable();
+// Runs the program in a window; returns the exit status qx2 should end with.
+int runWindow(const HostOptions& options);
+
+}  // namespace qx2

@@ -1,0 +1,48 @@
+// The machine's sense of time. Headless runs use a virtual clock that every operation advances
+// by a fixed cost; interactive runs follow the host's monotonic clock.
+#pragma once
+
+#include <cstdint>
+
+namespace qx2 {
+
+using Nanoseconds = std::uint64_t;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual Nanoseconds now() const = 0;
+    // An operation that takes `duration` of processor time.
+    virtual void spend(Nanoseconds duration) = 0;
+    // Nothing to do until `deadline` (or until the host has input): jump or sleep there.
+    virtual void idleUntil(Nanoseconds deadline) = 0;
+    virtual bool isVirtual() const = 0;
+};
+
+class VirtualClock final : public Clock {
+public:
+    Nanoseconds now() const override { return now_; }
+    void spend(Nanoseconds duration) override { now_ += duration; }
+    void idleUntil(Nanoseconds deadline) override {
+        if (deadline > now_) now_ = deadline;
+    }
+    bool isVirtual() const override { return true; }
+
+private:
+    Nanoseconds now_ = 0;
+};
+
+// Follows the host's monotonic clock; spending time is real time passing, busy loops sleep.
+class HostClock final : public Clock {
+public:
+    HostClock();
+    Nanoseconds now() const override;
+    void spend(Nanoseconds duration) override;
+    void idleUntil(Nanoseconds deadline) override;
+    bool isVirtual() const override { return false; }
+
+private:
+    std::uint64_t origin_;
+};
+
+}  // namespace qx2

@@ -1,0 +1,357 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/bios_data.h"
+
+namespace qx2 {
+namespace {
+
+Machine* currentMachine = nullptr;
+
+// Where the BIOS's own handlers live; the vector table points at these.
+constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
+constexpr FarPtr kBiosReturn{0xFF53, 0xF000};  // a bare IRET
+constexpr FarPtr kDosBreakHandler{0x0100, 0x0070};
+
+constexpr std::uint32_t kPitHz = 1'193'182;
+
+}  // namespace
+
+Machine* Machine::current() { return currentMachine; }
+void Machine::setCurrent(Machine* machine) { currentMachine = machine; }
+
+Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
+    : personality_(personality),
+      clock_(std::move(clock)),
+      memory_(kMemorySize, 0),
+      video_(personality.adapter) {
+    powerOn();
+}
+
+Machine::~Machine() {
+    if (currentMachine == this) currentMachine = nullptr;
+}
+
+std::uint8_t Machine::readByte(std::uint32_t linear) const {
+    linear &= 0xFFFFF;
+    if (linear >= 0xA0000 && linear < 0xC0000) return video_.readMemory(linear);
+    return memory_[linear];
+}
+
+void Machine::writeByte(std::uint32_t linear, std::uint8_t value) {
+    linear &= 0xFFFFF;
+    if (linear >= 0xA0000 && linear < 0xC0000) {
+        video_.writeMemory(linear, value);
+        noteActivity();
+        displayChanged_ = true;
+        return;
+    }
+    if (linear >= 0xC0000) return;  // ROM
+    memory_[linear] = value;
+}
+
+std::uint16_t Machine::readWord(std::uint32_t linear) const {
+    return makeWord(readByte(linear + 1), readByte(linear));
+}
+
+void Machine::writeWord(std::uint32_t linear, std::uint16_t value) {
+    writeByte(linear, lowByte(value));
+    writeByte(linear + 1, highByte(value));
+}
+
+std::uint32_t Machine::readDword(std::uint32_t linear) const {
+    return static_cast<std::uint32_t>(readWord(linear)) |
+           (static_cast<std::uint32_t>(readWord(linear + 2)) << 16);
+}
+
+void Machine::writeDword(std::uint32_t linear, std::uint32_t value) {
+    writeWord(linear, static_cast<std::uint16_t>(value & 0xFFFF));
+    writeWord(linear + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+std::uint16_t Machine::bdaWord(std::uint16_t offset) const {
+    return makeWord(memory_[0x401u + offset], memory_[0x400u + offset]);
+}
+
+void Machine::setBdaWord(std::uint16_t offset, std::uint16_t value) {
+    memory_[0x400u + offset] = lowByte(value);
+    memory_[0x401u + offset] = highByte(value);
+}
+
+void Machine::powerOn() {
+    // The vector table: the BIOS timer handler at 08h, IRETs elsewhere, DOS's break handler.
+    for (int v = 0; v < 256; ++v) {
+        const FarPtr target = v == 0x08 ? kBiosTimerHandler : v == 0x23 ? kDosBreakHandler : kBiosReturn;
+        writeWord(static_cast<std::uint32_t>(v) * 4, target.offset);
+        writeWord(static_cast<std::uint32_t>(v) * 4 + 2, target.segment);
+    }
+    code_[kBiosTimerHandler.linear()] = [this](Regs& r) { biosTimerHandler(r); };
+    code_[kBiosReturn.linear()] = [](Regs&) {};
+    code_[kDosBreakHandler.linear()] = [this](Regs&) {
+        if (breakIgnored_) return;
+        if (breakHandler_) {
+            inBreakHandler_ = true;
+            breakHandler_();
+            inBreakHandler_ = false;
+            return;
+        }
+        exitProgram(0);
+    };
+
+    // BIOS data area.
+    setBdaWord(bda::kKeyboardHead, bda::kKeyboardBuffer);
+    setBdaWord(bda::kKeyboardTail, bda::kKeyboardBuffer);
+    setBdaWord(0x80, bda::kKeyboardBuffer);  // buffer start and end
+    setBdaWord(0x82, bda::kKeyboardBufferEnd);
+    setBdaWord(0x08, 0x378);  // LPT1 base port
+    setBdaByte(bda::kPrinterTimeout, 20);
+    const auto ticks = static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(personality_.startSecondsOfDay) * bda::kTicksPerDay / 86400);
+    writeDword(0x400u + bda::kTickCount, ticks);
+    const bool mono = personality_.monochrome();
+    setBdaWord(bda::kEquipment, static_cast<std::uint16_t>(mono ? 0x0031 : 0x0021));
+
+    // The display as DOS leaves it: the BIOS mode set, then a prompt.
+    Regs r;
+    r.ax = mono ? 0x0007 : 0x0003;
+    videoBios(r);
+    static const char kPrompt[] = "C:\\HOLLOW>";
+    for (const char* p = kPrompt; *p; ++p) {
+        Regs t;
+        t.ax = makeWord(0x0E, static_cast<std::uint8_t>(*p));
+        videoBios(t);
+    }
+    displayChanged_ = false;
+    activity_ = false;
+}
+
+// ---- Time and interrupts.
+
+std::uint64_t Machine::pitClocks(Nanoseconds t) const {
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<std::uint64_t>(static_cast<Wide>(t) * kPitHz / 1'000'000'000u);
+}
+
+std::uint16_t Machine::pitCount() const {
+    // Runs down by one per input clock from 65535 to 0, once per tick.
+    return static_cast<std::uint16_t>(65535 - (pitClocks(now()) & 0xFFFF));
+}
+
+void Machine::updateTimer() {
+    const std::uint64_t ticks = pitClocks(now()) >> 16;
+    if (ticks > ticksSeen_) {
+        ticksSeen_ = ticks;
+        irr_ |= 0x01;  // ticks that pass while one is still pending are lost, as on a PC
+    }
+}
+
+Nanoseconds Machine::nextEventTime() const {
+    const std::uint64_t nextTick = (pitClocks(now()) >> 16) + 1;
+    __extension__ using Wide = unsigned __int128;
+    // First nanosecond at which pitClocks reaches nextTick * 65536.
+    const Wide clocks = static_cast<Wide>(nextTick) << 16;
+    auto t = static_cast<Nanoseconds>((clocks * 1'000'000'000u + kPitHz - 1) / kPitHz);
+    if (!mouseEvents_.empty()) t = now();
+    return std::min(t, hostDeadline_);
+}
+
+void Machine::enter(Nanoseconds cost) {
+    clock_->spend(cost);
+    deliverInterrupts();
+}
+
+void Machine::idleUntil(Nanoseconds deadline) {
+    while (now() < deadline) {
+        const Nanoseconds step = std::min(deadline, nextEventTime());
+        if (step > now()) clock_->idleUntil(step);
+        deliverInterrupts();
+        if (!mouseEvents_.empty() && interruptFlag_) continue;
+        if (step >= deadline) break;
+    }
+    deliverInterrupts();
+}
+
+void Machine::deliverInterrupts() {
+    updateTimer();
+    if (now() >= hostDeadline_ && host_ && interruptDepth_ == 0) {
+        hostDeadline_ = ~Nanoseconds{0};
+        host_->deadlineReached(*this);
+    }
+    while (interruptFlag_ && interruptDepth_ == 0) {
+        if ((irr_ & 0x01) && !(imr_ & 0x01) && !(isr_ & 0x01)) {
+            irr_ &= static_cast<std::uint8_t>(~0x01);
+            isr_ |= 0x01;
+            Regs r;
+            dispatchVector(0x08, r);
+            continue;
+        }
+        // The mouse sits on IRQ 4 (a serial mouse on COM1).
+        if (!mouseEvents_.empty() && !(imr_ & 0x10) && !(isr_ & 0x10)) {
+            processMouseEvent();
+            continue;
+        }
+        break;
+    }
+}
+
+void Machine::dispatchVector(std::uint8_t vector, Regs& regs) {
+    const FarPtr handler{readWord(vector * 4u), readWord(vector * 4u + 2)};
+    const bool savedFlag = interruptFlag_;
+    interruptFlag_ = false;
+    ++interruptDepth_;
+    struct Restore {
+        Machine& m;
+        bool flag;
+        ~Restore() {
+            --m.interruptDepth_;
+            m.interruptFlag_ = flag;  // IRET restores the flags
+        }
+    } restore{*this, savedFlag};
+    auto it = code_.find(handler.linear());
+    if (it != code_.end()) it->second(regs);
+}
+
+void Machine::biosTimerHandler(Regs&) {
+    std::uint32_t ticks = readDword(0x400u + bda::kTickCount) + 1;
+    if (ticks >= bda::kTicksPerDay) {
+        ticks = 0;
+        setBdaByte(bda::kMidnight, 1);
+    }
+    writeDword(0x400u + bda::kTickCount, ticks);
+    Regs r;
+    dispatchVector(0x1C, r);
+    endOfInterrupt();
+}
+
+void Machine::endOfInterrupt() {
+    // Non-specific EOI: clear the highest-priority bit in service.
+    for (int bit = 0; bit < 8; ++bit) {
+        if (isr_ & (1u << bit)) {
+            isr_ &= static_cast<std::uint8_t>(~(1u << bit));
+            return;
+        }
+    }
+}
+
+void Machine::disableInterrupts() {
+    enter(0);
+    interruptFlag_ = false;
+}
+
+void Machine::enableInterrupts() {
+    interruptFlag_ = true;
+    enter(0);
+}
+
+void Machine::busyWait(std::uint32_t iterations) {
+    noteActivity();
+    const Nanoseconds total =
+        static_cast<Nanoseconds>(iterations) * personality_.busyIterationNs;
+    const Nanoseconds end = now() + total;
+    // Interrupts fall due during the loop and run at their time.
+    while (now() < end) {
+        const Nanoseconds step = std::min(end, nextEventTime());
+        if (step > now()) clock_->spend(step - now());
+        deliverInterrupts();
+        if (step >= end) break;
+    }
+}
+
+FarPtr Machine::codeAddress(const std::function<void(Regs&)>& code, const void* identity) {
+    auto found = codeByIdentity_.find(identity);
+    if (found != codeByIdentity_.end()) return found->second;
+    const FarPtr address{nextCodeOffset_, kCodeSegment};
+    nextCodeOffset_ = static_cast<std::uint16_t>(nextCodeOffset_ + 0x10);
+    code_[address.linear()] = code;
+    codeByIdentity_[identity] = address;
+    return address;
+}
+
+void Machine::callInterruptHandler(FarPtr address) {
+    enter(costs_.portAccess);
+    const bool savedFlag = interruptFlag_;
+    interruptFlag_ = false;
+    auto it = code_.find(address.linear());
+    if (it != code_.end()) {
+        Regs r;
+        it->second(r);
+    }
+    interruptFlag_ = savedFlag;
+}
+
+// ---- Ports.
+
+std::uint8_t Machine::inPort(std::uint16_t port) {
+    enter(costs_.portAccess);
+    switch (port) {
+        case 0x20: return readIsr_ ? isr_ : irr_;
+        case 0x21: return imr_;
+        case 0x40: {
+            const std::uint16_t value = pitLatched_ ? pitLatch_ : pitCount();
+            const bool high = pitHighNext_;
+            pitHighNext_ = !pitHighNext_;
+            if (high) pitLatched_ = false;
+            return high ? highByte(value) : lowByte(value);
+        }
+        case 0x379: return printer_.status();
+        default: break;
+    }
+    if (video_.handlesPort(port)) return video_.readPort(port, now());
+    return 0xFF;
+}
+
+void Machine::outPort(std::uint16_t port, std::uint8_t value) {
+    enter(costs_.portAccess);
+    noteActivity();
+    switch (port) {
+        case 0x20:
+            if (value == 0x20) {
+                endOfInterrupt();
+            } else if ((value & 0x18) == 0x08) {  // OCW3
+                if (value & 0x02) readIsr_ = (value & 0x01) != 0;
+            }
+            return;
+        case 0x21:
+            imr_ = value;
+            deliverInterrupts();  // an unmasked request is taken right after the OUT
+            return;
+        case 0x43:
+            if ((value & 0xF0) == 0x00) {  // channel 0 counter latch
+                if (!pitLatched_) pitLatch_ = pitCount();
+                pitLatched_ = true;
+                pitHighNext_ = false;
+            }
+            return;
+        default:
+            break;
+    }
+    if (video_.handlesPort(port)) {
+        video_.writePort(port, value, now());
+        displayChanged_ = true;
+    }
+}
+
+// ---- Software interrupts.
+
+void Machine::interrupt(std::uint8_t vector, Regs& regs) {
+    enter(costs_.serviceCall);
+    switch (vector) {
+        case 0x10: noteActivity(); videoBios(regs); break;
+        case 0x16: keyboardBios(regs); break;
+        case 0x17: printerBios(regs); break;
+        case 0x21: dosServices(regs); break;
+        case 0x33: mouseDriver(regs); break;
+        default: dispatchVector(vector, regs); break;
+    }
+}
+
+[[noreturn]] void Machine::exitProgram(int status) {
+    printer_.endJob();
+    // DOS closes what the program left open.
+    while (!files_.empty()) fileClose(files_.begin()->first);
+    throw ProgramExit{status};
+}
+
+}  // namespace qx2

@@ -1,0 +1,250 @@
+// The virtual PC: one object holding memory and every device, answering the program's port
+// accesses and service calls as the chosen PC would, and delivering the timer and mouse
+// interrupts at the program's entry points.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/personality.h"
+#include "platform/printer_port.h"
+#include "platform/types.h"
+#include "platform/video_adapter.h"
+
+namespace qx2 {
+
+class Machine;
+
+// What a front end does for the machine: feed it input and show it.
+class Host {
+public:
+    virtual ~Host() = default;
+    // The program asks for input and none is waiting. `quiet` is true when the program has done
+    // nothing but ask since the last call; a host then lets time pass (sleeping or jumping to
+    // machine.nextEventTime()). A host may queue input here.
+    virtual void inputIdle(Machine& machine, bool quiet) = 0;
+    // The time the host asked for with Machine::setHostDeadline has come.
+    virtual void deadlineReached(Machine& machine) = 0;
+};
+
+// Thrown to end the program (DOS function 4Ch); front ends catch it.
+struct ProgramExit {
+    int status;
+};
+
+// Costs of the program's operations on the virtual clock.
+struct OperationCosts {
+    Nanoseconds portAccess = 1'000;
+    Nanoseconds serviceCall = 20'000;
+    Nanoseconds keyTest = 20'000;
+};
+
+class Machine {
+public:
+    static constexpr std::uint32_t kMemorySize = 0x100000;
+    static constexpr std::uint16_t kHeapStartSegment = 0x7000;
+    static constexpr std::uint16_t kHeapEndSegment = 0xA000;
+    static constexpr std::uint16_t kCodeSegment = 0x0900;  // program code the vectors can name
+
+    Machine(const Personality& personality, std::unique_ptr<Clock> clock);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // The machine the platform calls of the running program go to.
+    static Machine* current();
+    static void setCurrent(Machine* machine);
+
+    const Personality& personality() const { return personality_; }
+    Clock& clock() { return *clock_; }
+    Nanoseconds now() const { return clock_->now(); }
+    VideoAdapter& video() { return video_; }
+    const VideoAdapter& video() const { return video_; }
+    PrinterPort& printer() { return printer_; }
+    void setHost(Host* host) { host_ = host; }
+    Host* host() const { return host_; }
+    void setHostDeadline(Nanoseconds deadline) { hostDeadline_ = deadline; }
+
+    // ---- Memory.
+    std::uint8_t readByte(std::uint32_t linear) const;
+    void writeByte(std::uint32_t linear, std::uint8_t value);
+    std::uint16_t readWord(std::uint32_t linear) const;
+    void writeWord(std::uint32_t linear, std::uint16_t value);
+    // Direct view of conventional memory (below A0000h), for loaders and tests.
+    std::uint8_t* conventional(std::uint32_t linear) { return &memory_[linear]; }
+    std::uint8_t bdaByte(std::uint16_t offset) const { return memory_[0x400u + offset]; }
+    std::uint16_t bdaWord(std::uint16_t offset) const;
+    void setBdaByte(std::uint16_t offset, std::uint8_t value) { memory_[0x400u + offset] = value; }
+    void setBdaWord(std::uint16_t offset, std::uint16_t value);
+
+    // ---- The program's operations (platform.h forwards here).
+    void interrupt(std::uint8_t vector, Regs& regs);
+    std::uint8_t inPort(std::uint16_t port);
+    void outPort(std::uint16_t port, std::uint8_t value);
+    void disableInterrupts();
+    void enableInterrupts();
+    bool interruptFlag() const { return interruptFlag_; }
+    void busyWait(std::uint32_t iterations);
+    FarPtr codeAddress(const std::function<void(Regs&)>& code, const void* identity);
+    void callInterruptHandler(FarPtr address);
+    bool keyWaiting();
+    std::uint8_t readKey();
+    void setBreakHandler(void (*handler)());
+    void ignoreBreak() { breakIgnored_ = true; }
+    [[noreturn]] void exitProgram(int status);
+    int fileOpen(const char* path, unsigned flags);
+    int fileRead(int handle, std::uint8_t* destination, std::uint16_t count);
+    int fileWrite(int handle, const std::uint8_t* source, std::uint16_t count);
+    long fileSeek(int handle, long offset, int origin);
+    int fileClose(int handle);
+    int openFileCount() const { return static_cast<int>(files_.size()); }
+    FarPtr heapAllocate(std::size_t bytes);
+    void heapRelease(FarPtr block);
+    std::size_t heapInUse() const { return heapInUse_; }
+    void setHeapLimit(std::size_t bytes) { personality_.heapLimit = static_cast<std::uint32_t>(bytes); }
+    void setDataDirectories(std::vector<std::string> directories) { dataDirectories_ = std::move(directories); }
+    std::string dataFilePath(const std::string& name) const;
+    // Marks that the main flow did something besides polling (for the hosts' idle test).
+    void noteActivity() {
+        if (interruptDepth_ == 0) activity_ = true;
+    }
+
+    // ---- Input from the front end.
+    // One keystroke into the BIOS keyboard buffer; dropped with a beep when it is full.
+    void pressKey(std::uint8_t scanCode, std::uint8_t ascii);
+    void pressCtrlBreak();
+    void setShiftFlags(std::uint8_t flags);
+    bool keyboardBufferEmpty() const;
+    // Mouse: an absolute position in the driver's coordinates, and the buttons held.
+    void moveMouse(int x, int y);
+    void setMouseButtons(std::uint8_t buttons);
+    // The mouse driver's present range and granularity, for front ends that map host pointers.
+    struct MouseRange {
+        int minX, maxX, minY, maxY, granularityX, granularityY;
+    };
+    MouseRange mouseRange() const;
+    bool mouseHandlerInstalled() const { return mouse_.installed && mouse_.handlerMask != 0; }
+    bool mouseDriverPresent() const { return personality_.mouseDriver; }
+
+    // ---- Time.
+    // The next time something happens by itself (a timer tick, a queued mouse event).
+    Nanoseconds nextEventTime() const;
+    // Lets time pass to `deadline` (or the next event before it), delivering what falls due.
+    void idleUntil(Nanoseconds deadline);
+    // An entry point of the program: time for the operation passes and due interrupts run.
+    void enter(Nanoseconds cost);
+    std::uint32_t biosTicks() const { return readDword(0x46C); }
+
+    // ---- Text the program left for the DOS prompt: rows 0 to the cursor's row, trimmed.
+    std::string textScreenForConsole() const;
+    bool displayChangedSinceStart() const { return displayChanged_; }
+
+    // The BIOS services, for the typed layer and tests.
+    void videoBios(Regs& r);
+
+private:
+    friend class VideoBios;
+    std::uint32_t readDword(std::uint32_t linear) const;
+    void writeDword(std::uint32_t linear, std::uint32_t value);
+    void powerOn();
+    void deliverInterrupts();
+    void updateTimer();
+    void dispatchVector(std::uint8_t vector, Regs& regs);
+    void biosTimerHandler(Regs& regs);
+    void processMouseEvent();
+    void inputPoll();
+    void raiseBreakIfPending();
+    bool dosBreakWordPending() const;
+    void teletype(std::uint8_t character, std::uint8_t page, int attribute);
+    void scrollUp(int lines, std::uint8_t fill, int top, int left, int bottom, int right);
+    void setCursorPosition(std::uint8_t page, int row, int column);
+    void setCursorType(std::uint16_t shape);
+    void setVideoMode(std::uint8_t mode);
+    void loadRomFont(int height, int block, bool recalculate);
+    int textRows() const;
+    void endOfInterrupt();
+    void keyboardBios(Regs& r);
+    void printerBios(Regs& r);
+    void dosServices(Regs& r);
+    void mouseDriver(Regs& r);
+    std::uint64_t pitClocks(Nanoseconds t) const;
+    std::uint16_t pitCount() const;
+
+    Personality personality_;
+    std::unique_ptr<Clock> clock_;
+    std::vector<std::uint8_t> memory_;
+    VideoAdapter video_;
+    PrinterPort printer_;
+    Host* host_ = nullptr;
+    Nanoseconds hostDeadline_ = ~Nanoseconds{0};
+
+    bool interruptFlag_ = true;
+    int interruptDepth_ = 0;
+    bool activity_ = false;
+    bool displayChanged_ = false;
+
+    // Interval timer channel 0 and the master interrupt controller.
+    std::uint64_t ticksSeen_ = 0;
+    std::uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
+    bool readIsr_ = false;
+    std::uint16_t pitLatch_ = 0;
+    bool pitLatched_ = false;
+    bool pitHighNext_ = false;
+
+    // Code that vectors and drivers can name.
+    std::unordered_map<std::uint32_t, std::function<void(Regs&)>> code_;
+    std::unordered_map<const void*, FarPtr> codeByIdentity_;
+    std::uint16_t nextCodeOffset_ = 0x0010;
+
+    // DOS.
+    bool dosBreakPending_ = false;
+    void (*breakHandler_)() = nullptr;
+    bool breakIgnored_ = false;
+    bool inBreakHandler_ = false;
+    int pendingExtendedScan_ = -1;
+    struct OpenFile {
+        int fd = -1;
+        bool text = false;
+        bool writable = false;
+        bool failed = false;
+        std::string target;     // where a replacing write lands on close
+        std::string temporary;  // the new file being written beside it, or empty
+    };
+    std::map<int, std::unique_ptr<OpenFile>> files_;
+    int nextHandle_ = 5;
+    std::vector<std::string> dataDirectories_;
+    std::map<std::uint16_t, std::uint32_t> heapBlocks_;  // segment -> bytes
+    std::size_t heapInUse_ = 0;
+    bool printerJobOpen_ = false;
+
+    // The mouse driver.
+    struct MouseDriverState {
+        bool installed = false;
+        int x = 320, y = 100;
+        int minX = 0, maxX = 639, minY = 0, maxY = 199;
+        int granularity = 8;
+        std::uint8_t buttons = 0;
+        std::uint16_t handlerMask = 0;
+        FarPtr handler;
+        int hostX = 320, hostY = 100;
+        std::uint8_t hostButtons = 0;
+    };
+    MouseDriverState mouse_;
+    struct HostMouseEvent {
+        bool move;
+        int x, y;
+        std::uint8_t buttons;
+    };
+    std::deque<HostMouseEvent> mouseEvents_;
+
+    OperationCosts costs_;
+};
+
+}  // namespace qx2

@@ -1,0 +1,122 @@
+// One-line forwards from the program's platform calls to the machine it runs on.
+#include "platform/platform.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace qx2::platform {
+namespace {
+
+Machine& pc() { return *Machine::current(); }
+
+}  // namespace
+
+void interrupt(std::uint8_t vector, Regs& regs) { pc().interrupt(vector, regs); }
+std::uint8_t inPort(std::uint16_t port) { return pc().inPort(port); }
+void outPort(std::uint16_t port, std::uint8_t value) { pc().outPort(port, value); }
+void outPortWord(std::uint16_t port, std::uint16_t value) {
+    pc().outPort(port, lowByte(value));
+    pc().outPort(static_cast<std::uint16_t>(port + 1), highByte(value));
+}
+
+std::uint8_t peekByte(std::uint16_t segment, std::uint16_t offset) {
+    return pc().readByte(FarPtr{offset, segment}.linear());
+}
+std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset) {
+    return makeWord(peekByte(segment, static_cast<std::uint16_t>(offset + 1)),
+                    peekByte(segment, offset));
+}
+void pokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    pc().writeByte(FarPtr{offset, segment}.linear(), value);
+}
+void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    pokeByte(segment, offset, lowByte(value));
+    pokeByte(segment, static_cast<std::uint16_t>(offset + 1), highByte(value));
+}
+
+void copyToMemory(FarPtr destination, const void* source, std::size_t count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(source);
+    for (std::size_t i = 0; i < count; ++i) {
+        pc().writeByte(destination.linear() + static_cast<std::uint32_t>(i), bytes[i]);
+    }
+}
+
+void copyFromMemory(void* destination, FarPtr source, std::size_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(destination);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = pc().readByte(source.linear() + static_cast<std::uint32_t>(i));
+    }
+}
+
+void copyWithin(FarPtr destination, FarPtr source, std::size_t count) {
+    std::vector<std::uint8_t> buffer(count);
+    copyFromMemory(buffer.data(), source, count);
+    copyToMemory(destination, buffer.data(), count);
+}
+
+void fillMemory(FarPtr destination, std::uint8_t value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        pc().writeByte(destination.linear() + static_cast<std::uint32_t>(i), value);
+    }
+}
+
+void disableInterrupts() { pc().disableInterrupts(); }
+void enableInterrupts() { pc().enableInterrupts(); }
+bool interruptsEnabled() { return pc().interruptFlag(); }
+void restoreInterruptFlag(bool enabled) {
+    if (enabled) {
+        pc().enableInterrupts();
+    } else {
+        pc().disableInterrupts();
+    }
+}
+
+void busyWait(std::uint32_t iterations) { pc().busyWait(iterations); }
+
+FarPtr codeAddress(Handler handler) {
+    return pc().codeAddress([handler](Regs& r) { handler(r); },
+                            reinterpret_cast<const void*>(handler));
+}
+
+void callInterruptHandler(FarPtr address) { pc().callInterruptHandler(address); }
+
+bool keyWaiting() { return pc().keyWaiting(); }
+std::uint8_t readKey() { return pc().readKey(); }
+void setBreakHandler(BreakHandler handler) { pc().setBreakHandler(handler); }
+void ignoreBreak() { pc().ignoreBreak(); }
+[[noreturn]] void exitProgram(int status) { pc().exitProgram(status); }
+
+int fileOpen(const char* path, unsigned flags) { return pc().fileOpen(path, flags); }
+
+int fileRead(int handle, FarPtr destination, std::uint16_t count) {
+    std::vector<std::uint8_t> buffer(count);
+    const int n = pc().fileRead(handle, buffer.data(), count);
+    if (n > 0) copyToMemory(destination, buffer.data(), static_cast<std::size_t>(n));
+    return n;
+}
+
+int fileRead(int handle, void* destination, std::uint16_t count) {
+    return pc().fileRead(handle, static_cast<std::uint8_t*>(destination), count);
+}
+
+int fileWrite(int handle, FarPtr source, std::uint16_t count) {
+    std::vector<std::uint8_t> buffer(count);
+    copyFromMemory(buffer.data(), source, count);
+    return pc().fileWrite(handle, buffer.data(), count);
+}
+
+long fileSeek(int handle, long offset, int origin) { return pc().fileSeek(handle, offset, origin); }
+int fileClose(int handle) { return pc().fileClose(handle); }
+
+const char* dataFilePath(const char* name) {
+    static std::string path;
+    path = pc().dataFilePath(name);
+    return path.c_str();
+}
+
+FarPtr heapAllocate(std::size_t bytes) { return pc().heapAllocate(bytes); }
+void heapRelease(FarPtr block) { pc().heapRelease(block); }
+
+}  // namespace qx2::platform

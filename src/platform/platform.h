@@ -1,0 +1,101 @@
+// The program's one door to the machine it runs on. Every call goes to the virtual PC that the
+// front end started the program on; each is one operation of DOS, the BIOS, the C library or the
+// hardware, with the effect a real PC gives it. Port accesses, service calls, key tests, busy
+// waits and the other calls below are the points where pending hardware interrupts (the timer
+// tick, the mouse) are delivered; plain memory accesses are not.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace qx2::platform {
+
+// ---- Software interrupts: int 10h (video), 16h (keyboard), 17h (printer), 21h (DOS),
+// 33h (mouse). Registers in, registers out, as the services define them.
+void interrupt(std::uint8_t vector, Regs& regs);
+
+// ---- Ports.
+std::uint8_t inPort(std::uint16_t port);
+void outPort(std::uint16_t port, std::uint8_t value);
+// A 16-bit OUT: the low byte goes to `port`, the high byte to `port` + 1.
+void outPortWord(std::uint16_t port, std::uint16_t value);
+
+// ---- Memory at segment:offset (the 1 MiB real-mode address space, display memory included).
+std::uint8_t peekByte(std::uint16_t segment, std::uint16_t offset);
+std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset);
+void pokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+inline std::uint8_t peekByte(FarPtr p) { return peekByte(p.segment, p.offset); }
+inline void pokeByte(FarPtr p, std::uint8_t v) { pokeByte(p.segment, p.offset, v); }
+// Block moves; `copyWithin` behaves like memmove.
+void copyToMemory(FarPtr destination, const void* source, std::size_t count);
+void copyFromMemory(void* destination, FarPtr source, std::size_t count);
+void copyWithin(FarPtr destination, FarPtr source, std::size_t count);
+void fillMemory(FarPtr destination, std::uint8_t value, std::size_t count);
+
+// ---- The processor's interrupt flag (CLI, STI, PUSHF/POPF).
+void disableInterrupts();
+void enableInterrupts();
+bool interruptsEnabled();
+void restoreInterruptFlag(bool enabled);
+
+// A counted empty loop of `iterations` passes; its length follows the processor's pace.
+void busyWait(std::uint32_t iterations);
+
+// ---- Code that the hardware or a driver calls: interrupt handlers and the mouse event handler.
+using Handler = void (*)(Regs& regs);
+// The far address under which `handler` can be installed in the vector table or handed to a
+// driver. The same handler always gets the same address.
+FarPtr codeAddress(Handler handler);
+// Calls the handler at `address` as an interrupt handler (flags pushed, interrupts off), as a
+// hook calls the handler it replaced.
+void callInterruptHandler(FarPtr address);
+
+// ---- C library console: key test and unechoed read. An extended key arrives as 0, then its
+// scan code at the next read. Both notice Ctrl-C and Ctrl-Break as DOS does and raise the
+// interrupt signal.
+bool keyWaiting();
+std::uint8_t readKey();
+
+// ---- The interrupt signal (Ctrl-C, Ctrl-Break).
+using BreakHandler = void (*)();
+void setBreakHandler(BreakHandler handler);
+void ignoreBreak();
+
+// Ends the program with `status`. Never returns.
+[[noreturn]] void exitProgram(int status);
+
+// ---- C library files. Flags in the DOS C library's numbering (write-only, create, truncate,
+// text and no-inherit together are 4381h).
+inline constexpr unsigned kOpenReadOnly = 0x0000;
+inline constexpr unsigned kOpenWriteOnly = 0x0001;
+inline constexpr unsigned kOpenReadWrite = 0x0002;
+inline constexpr unsigned kOpenCreate = 0x0100;
+inline constexpr unsigned kOpenTruncate = 0x0200;
+inline constexpr unsigned kOpenExclusive = 0x0400;
+inline constexpr unsigned kOpenText = 0x4000;
+inline constexpr unsigned kOpenBinary = 0x8000;
+inline constexpr unsigned kOpenNoInherit = 0x0080;
+// Returns a handle (>= 0) or -1. A file opened for writing with create and truncate is written
+// to a new file beside the target and takes the target's place when it is closed without error,
+// so a failed save never destroys the old file.
+int fileOpen(const char* path, unsigned flags);
+// Bytes read or written, or -1. In text mode each LF is written as CR LF.
+int fileRead(int handle, FarPtr destination, std::uint16_t count);
+int fileRead(int handle, void* destination, std::uint16_t count);
+int fileWrite(int handle, FarPtr source, std::uint16_t count);
+// The new position, or -1. origin: 0 start, 1 current, 2 end.
+long fileSeek(int handle, long offset, int origin);
+// 0, or -1 when the file could not be completed (its data is then not put in place).
+int fileClose(int handle);
+// Picture-file lookup: where a data file of this name is found (the current directory first,
+// then the installed data directory); the name itself when it is found nowhere.
+const char* dataFilePath(const char* name);
+
+// ---- C library heap, in conventional memory. A null FarPtr means the request failed.
+FarPtr heapAllocate(std::size_t bytes);
+void heapRelease(FarPtr block);
+
+}  // namespace qx2::platform

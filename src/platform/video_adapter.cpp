@@ -1,0 +1,475 @@
+#include "platform/video_adapter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qx2 {
+namespace {
+
+VideoTiming timingFor(Adapter adapter) {
+    auto make = [](double lineNs, int total, int displayed, int syncStart, int syncEnd,
+                   double displayFraction) {
+        VideoTiming t{};
+        t.line = static_cast<Nanoseconds>(lineNs);
+        t.totalLines = total;
+        t.frame = static_cast<Nanoseconds>(lineNs * total);
+        t.displayedLines = displayed;
+        t.retraceStartLine = syncStart;
+        t.retraceEndLine = syncEnd;
+        t.horizontalDisplayFraction = displayFraction;
+        return t;
+    };
+    switch (adapter) {
+        case Adapter::vga:
+        case Adapter::vgaMono:
+        case Adapter::mcga:
+            // 28.322 MHz, 900 dots a line, 449 lines: 70.087 Hz.
+            return make(900.0 / 28.322e6 * 1e9, 449, 400, 412, 414, 720.0 / 900.0);
+        case Adapter::ega:
+            // 21.85 kHz lines, 364 lines: 60 Hz.
+            return make(1e9 / 21850.0, 364, 350, 353, 355, 640.0 / 744.0);
+        case Adapter::cga:
+            return make(1e9 / 15700.0, 262, 200, 224, 227, 640.0 / 912.0);
+        case Adapter::mda:
+            return make(1e9 / 18432.0, 370, 350, 354, 370, 720.0 / 882.0);
+    }
+    return make(1e9 / 31469.0, 449, 400, 412, 414, 0.8);
+}
+
+constexpr std::array<std::uint8_t, 0x19> kVgaMode3Crtc = {
+    0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<std::uint8_t, 0x19> kEgaMode3Crtc = {
+    0x5B, 0x4F, 0x53, 0x37, 0x51, 0x5B, 0x6C, 0x1F, 0x00, 0x0D, 0x0B, 0x0C, 0x00,
+    0x00, 0x00, 0x00, 0x5E, 0x2B, 0x5D, 0x28, 0x0F, 0x5E, 0x0A, 0xA3, 0xFF};
+constexpr std::array<std::uint8_t, 0x19> kVgaMode13Crtc = {
+    0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+// 6845 values: MDA 80x25 with 14-line cells, CGA 80x25 with 8-line cells.
+constexpr std::array<std::uint8_t, 0x19> kMdaCrtc = {
+    0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C, 0x00,
+    0x00, 0x00, 0x00, 0, 0, 0, 0x28, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 0x19> kCgaCrtc = {
+    0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02, 0x07, 0x06, 0x07, 0x00,
+    0x00, 0x00, 0x00, 0, 0, 0, 0x28, 0, 0, 0, 0, 0};
+
+std::uint8_t egaComponent(int colour, int primaryBit, int secondaryBit) {
+    return static_cast<std::uint8_t>(((colour >> primaryBit) & 1) * 42 +
+                                     ((colour >> secondaryBit) & 1) * 21);
+}
+
+}  // namespace
+
+VideoAdapter::VideoAdapter(Adapter adapter) : adapter_(adapter), timing_(timingFor(adapter)) {
+    for (auto& plane : planes) plane.assign(kPlaneSize, 0);
+    if (adapter_ == Adapter::mcga) mcgaGraphics_.assign(kPlaneSize, 0);
+}
+
+bool VideoAdapter::hasDac() const {
+    return adapter_ == Adapter::vga || adapter_ == Adapter::vgaMono || adapter_ == Adapter::mcga;
+}
+
+bool VideoAdapter::answersColourPorts() const {
+    if (adapter_ == Adapter::mda) return false;
+    if (adapter_ == Adapter::cga || adapter_ == Adapter::mcga) return true;
+    return (miscOutput & 1) != 0;
+}
+
+bool VideoAdapter::answersMonoPorts() const {
+    if (adapter_ == Adapter::mda) return true;
+    if (adapter_ == Adapter::cga || adapter_ == Adapter::mcga) return false;
+    return (miscOutput & 1) == 0;
+}
+
+bool VideoAdapter::decodes(std::uint32_t a) const {
+    if (a < 0xA0000 || a > 0xBFFFF) return false;
+    switch (adapter_) {
+        case Adapter::mda: return a >= 0xB0000 && a < 0xB8000;
+        case Adapter::cga: return a >= 0xB8000;
+        case Adapter::mcga: return a < 0xB0000 || a >= 0xB8000;
+        default: break;
+    }
+    switch ((graphics[6] >> 2) & 3) {
+        case 0: return true;
+        case 1: return a < 0xB0000;
+        case 2: return a >= 0xB0000 && a < 0xB8000;
+        default: return a >= 0xB8000;
+    }
+}
+
+std::uint8_t VideoAdapter::readMemory(std::uint32_t a) const {
+    if (!decodes(a)) return 0xFF;
+    if (adapter_ == Adapter::mda) {
+        const std::uint32_t o = (a - 0xB0000) & 0x0FFF;
+        return planes[o & 1][o];
+    }
+    if (adapter_ == Adapter::cga) {
+        const std::uint32_t o = (a - 0xB8000) & 0x3FFF;
+        return planes[o & 1][o];
+    }
+    if (adapter_ == Adapter::mcga) {
+        if (a < 0xB0000) return mcgaGraphics_[a - 0xA0000];
+        const std::uint32_t o = (a - 0xB8000) & 0x7FFF;
+        return planes[o & 1][o];
+    }
+    const int map = (graphics[6] >> 2) & 3;
+    const std::uint32_t base = map == 2 ? 0xB0000 : map == 3 ? 0xB8000 : 0xA0000;
+    const std::uint32_t o = (a - base) & 0xFFFF;
+    if (sequencer[4] & 0x08) return planes[o & 3][o];
+    if (!(sequencer[4] & 0x04)) return planes[(o & 1) | (graphics[4] & 2)][o];
+    return planes[graphics[4] & 3][o];
+}
+
+void VideoAdapter::writeMemory(std::uint32_t a, std::uint8_t value) {
+    if (!decodes(a)) return;
+    if (adapter_ == Adapter::mda || adapter_ == Adapter::cga) {
+        const std::uint32_t o = adapter_ == Adapter::mda ? (a - 0xB0000) & 0x0FFF
+                                                          : (a - 0xB8000) & 0x3FFF;
+        planes[o & 1][o] = value;
+        return;
+    }
+    if (adapter_ == Adapter::mcga) {
+        if (a < 0xB0000) {
+            mcgaGraphics_[a - 0xA0000] = value;
+            if (mode13h) planes[(a - 0xA0000) & 3][a - 0xA0000] = value;
+            return;
+        }
+        const std::uint32_t o = (a - 0xB8000) & 0x7FFF;
+        planes[o & 1][o] = value;
+        return;
+    }
+    const int map = (graphics[6] >> 2) & 3;
+    const std::uint32_t base = map == 2 ? 0xB0000 : map == 3 ? 0xB8000 : 0xA0000;
+    const std::uint32_t o = (a - base) & 0xFFFF;
+    unsigned selected = sequencer[2] & 0x0F;
+    if (sequencer[4] & 0x08) {
+        selected &= 1u << (o & 3);
+    } else if (!(sequencer[4] & 0x04)) {
+        selected &= (o & 1) ? 0b1010u : 0b0101u;
+    }
+    for (int p = 0; p < 4; ++p) {
+        if (selected & (1u << p)) planes[p][o] = value;
+    }
+}
+
+bool VideoAdapter::handlesPort(std::uint16_t port) const {
+    switch (port) {
+        case 0x3D4: case 0x3D5: case 0x3D8: case 0x3D9: case 0x3DA:
+            return answersColourPorts();
+        case 0x3B4: case 0x3B5: case 0x3B8: case 0x3BA:
+            return answersMonoPorts();
+        case 0x3C0: case 0x3C1: case 0x3C4: case 0x3C5: case 0x3CE: case 0x3CF:
+        case 0x3C2: case 0x3CC:
+            return hasAttributeController();
+        case 0x3C6: case 0x3C7: case 0x3C8: case 0x3C9:
+            return hasDac();
+        default:
+            return false;
+    }
+}
+
+std::uint8_t VideoAdapter::readStatus(Nanoseconds now) const {
+    const Nanoseconds inFrame = now % timing_.frame;
+    const int line = static_cast<int>(inFrame / timing_.line);
+    const double inLine =
+        static_cast<double>(inFrame % timing_.line) / static_cast<double>(timing_.line);
+    std::uint8_t status = 0;
+    if (line >= timing_.displayedLines || inLine >= timing_.horizontalDisplayFraction) {
+        status |= 0x01;
+    }
+    if (line >= timing_.retraceStartLine && line < timing_.retraceEndLine) status |= 0x08;
+    return status;
+}
+
+Nanoseconds VideoAdapter::nextStatusChange(Nanoseconds now) const {
+    const Nanoseconds frameStart = now - now % timing_.frame;
+    const Nanoseconds inFrame = now - frameStart;
+    const Nanoseconds lineStart = inFrame - inFrame % timing_.line;
+    const auto displayEnd =
+        static_cast<Nanoseconds>(static_cast<double>(timing_.line) *
+                                 timing_.horizontalDisplayFraction);
+    const int line = static_cast<int>(inFrame / timing_.line);
+    Nanoseconds candidate;
+    if (line < timing_.displayedLines) {
+        const Nanoseconds inLine = inFrame - lineStart;
+        candidate = inLine < displayEnd ? lineStart + displayEnd : lineStart + timing_.line;
+    } else if (line < timing_.retraceStartLine) {
+        candidate = static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;
+    } else if (line < timing_.retraceEndLine) {
+        candidate = static_cast<Nanoseconds>(timing_.retraceEndLine) * timing_.line;
+    } else {
+        candidate = timing_.frame;
+    }
+    return frameStart + std::max<Nanoseconds>(candidate, inFrame + 1);
+}
+
+Nanoseconds VideoAdapter::nextFrameStart(Nanoseconds now) const {
+    const Nanoseconds syncStart =
+        static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;
+    const Nanoseconds frameStart = now - now % timing_.frame;
+    const Nanoseconds candidate = frameStart + syncStart;
+    return candidate > now ? candidate : candidate + timing_.frame;
+}
+
+void VideoAdapter::advanceTo(Nanoseconds now) {
+    if (now <= latchedUpTo_) return;
+    const Nanoseconds syncStart =
+        static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;
+    const Nanoseconds syncEnd = static_cast<Nanoseconds>(timing_.retraceEndLine) * timing_.line;
+    auto crossed = [&](Nanoseconds offsetInFrame) {
+        // Is there a time t in (latchedUpTo_, now] with t mod frame == offsetInFrame?
+        const Nanoseconds from = latchedUpTo_;
+        const Nanoseconds firstFrame = from / timing_.frame;
+        Nanoseconds t = firstFrame * timing_.frame + offsetInFrame;
+        if (t <= from) t += timing_.frame;
+        return t <= now;
+    };
+    const bool startCrossed = crossed(adapter_ == Adapter::ega ? syncEnd : syncStart);
+    const bool panCrossed = crossed(syncEnd);
+    if (startCrossed) {
+        latched.startAddress = startAddress();
+        latched.presetRowScan = crtc[0x08];
+    }
+    if (panCrossed) latched.pelPanning = attribute[0x13];
+    latchedUpTo_ = now;
+}
+
+std::uint8_t VideoAdapter::readPort(std::uint16_t port, Nanoseconds now) {
+    advanceTo(now);
+    switch (port) {
+        case 0x3D4: case 0x3B4: return crtcIndex;
+        case 0x3D5: case 0x3B5:
+            return crtcIndex < crtc.size() ? crtc[crtcIndex] : 0xFF;
+        case 0x3DA: case 0x3BA:
+            attributeFlipFlopData = false;
+            return readStatus(now);
+        case 0x3D8: case 0x3B8: return modeSelect;
+        case 0x3D9: return colourSelect;
+        case 0x3C0: return attributeIndex;
+        case 0x3C1: return attributeIndex % 0x20 < attribute.size()
+                               ? attribute[attributeIndex % 0x20] : 0xFF;
+        case 0x3C4: return sequencerIndex;
+        case 0x3C5: return sequencerIndex < sequencer.size() ? sequencer[sequencerIndex] : 0xFF;
+        case 0x3CE: return graphicsIndex;
+        case 0x3CF: return graphicsIndex < graphics.size() ? graphics[graphicsIndex] : 0xFF;
+        case 0x3CC: return miscOutput;
+        case 0x3C6: return pelMask;
+        case 0x3C7: return dacState;
+        case 0x3C8: return dacWriteIndex;
+        case 0x3C9: {
+            const std::uint8_t v = dac[dacReadIndex][static_cast<std::size_t>(dacReadComponent)];
+            if (++dacReadComponent == 3) {
+                dacReadComponent = 0;
+                ++dacReadIndex;
+            }
+            return v;
+        }
+        default: return 0xFF;
+    }
+}
+
+void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds now) {
+    advanceTo(now);
+    switch (port) {
+        case 0x3D4: case 0x3B4: crtcIndex = value; break;
+        case 0x3D5: case 0x3B5:
+            if (crtcIndex < crtc.size()) crtc[crtcIndex] = value;
+            break;
+        case 0x3D8: case 0x3B8: modeSelect = value; break;
+        case 0x3D9: colourSelect = value; break;
+        case 0x3C0:
+            if (!attributeFlipFlopData) {
+                attributeIndex = value & 0x3F;
+            } else if ((attributeIndex & 0x1F) < attribute.size()) {
+                attribute[attributeIndex & 0x1F] = value;
+            }
+            attributeFlipFlopData = !attributeFlipFlopData;
+            break;
+        case 0x3C4: sequencerIndex = value; break;
+        case 0x3C5:
+            if (sequencerIndex < sequencer.size()) sequencer[sequencerIndex] = value;
+            break;
+        case 0x3CE: graphicsIndex = value; break;
+        case 0x3CF:
+            if (graphicsIndex < graphics.size()) graphics[graphicsIndex] = value;
+            break;
+        case 0x3C2: miscOutput = value; break;
+        case 0x3C6: pelMask = value; break;
+        case 0x3C7:
+            dacReadIndex = value;
+            dacReadComponent = 0;
+            dacState = 3;
+            break;
+        case 0x3C8:
+            dacWriteIndex = value;
+            dacWriteComponent = 0;
+            dacState = 0;
+            break;
+        case 0x3C9:
+            dac[dacWriteIndex][static_cast<std::size_t>(dacWriteComponent)] = value & 0x3F;
+            if (++dacWriteComponent == 3) {
+                dacWriteComponent = 0;
+                ++dacWriteIndex;
+            }
+            break;
+        default: break;
+    }
+}
+
+void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
+    mode13h = false;
+    const bool mono = mode == 7;
+    switch (adapter_) {
+        case Adapter::mda:
+            crtc = kMdaCrtc;
+            modeSelect = 0x29;
+            break;
+        case Adapter::cga:
+            crtc = kCgaCrtc;
+            modeSelect = 0x29;
+            break;
+        case Adapter::ega:
+            crtc = kEgaMode3Crtc;
+            break;
+        default:
+            crtc = kVgaMode3Crtc;
+            break;
+    }
+    if (egaClass()) {
+        miscOutput = mono ? 0x66 : 0x67;
+        sequencer = {0x03, static_cast<std::uint8_t>(adapter_ == Adapter::ega ||
+                                                             adapter_ == Adapter::mcga
+                                                         ? 0x01 : 0x00),
+                     0x03, 0x00, 0x02};
+        graphics = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10,
+                    static_cast<std::uint8_t>(mono ? 0x0A : 0x0E), 0x00, 0xFF};
+        if (mono) {
+            attribute = {0x00, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x10, 0x18, 0x18,
+                         0x18, 0x18, 0x18, 0x18, 0x18, 0x0E, 0x00, 0x0F, 0x08, 0x00};
+            crtc[0x0A] = 0x0B;
+            crtc[0x0B] = 0x0C;
+            crtc[0x14] = 0x0D;  // underline on the 14th scan line
+        } else {
+            attribute = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
+                         0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00};
+        }
+        if (adapter_ == Adapter::ega) {
+            attribute[0x10] = mono ? 0x0A : 0x08;
+            attribute[0x13] = 0;
+        }
+        attributeIndex = 0x20;
+        attributeFlipFlopData = false;
+        setCharHeight(charHeight, adapter_ == Adapter::ega ? 350 / charHeight : 400 / charHeight);
+    }
+    if (clearMemory) {
+        for (std::uint32_t o = 0; o < 0x8000; o += 2) {
+            planes[0][o] = 0x20;
+            planes[1][o + 1] = 0x07;
+        }
+    }
+    latched = {};
+    latched.pelPanning = attribute[0x13];
+}
+
+void VideoAdapter::programMode13h(bool clearMemory) {
+    mode13h = true;
+    crtc = kVgaMode13Crtc;
+    miscOutput = 0x63;
+    sequencer = {0x03, 0x01, 0x0F, 0x00, 0x0E};
+    graphics = {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
+    for (int i = 0; i < 16; ++i) attribute[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    attribute[0x10] = 0x41;
+    attribute[0x11] = 0x00;
+    attribute[0x12] = 0x0F;
+    attribute[0x13] = 0x00;
+    attribute[0x14] = 0x00;
+    attributeIndex = 0x20;
+    if (clearMemory) {
+        for (auto& plane : planes) std::fill(plane.begin(), plane.end(), 0);
+        if (adapter_ == Adapter::mcga) std::fill(mcgaGraphics_.begin(), mcgaGraphics_.end(), 0);
+    }
+    latched = {};
+}
+
+void VideoAdapter::loadFont(const std::uint8_t* glyphs, int count, int firstCode, int height,
+                            int block) {
+    static constexpr std::uint32_t kBlockOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
+                                                      0x2000, 0x6000, 0xA000, 0xE000};
+    const std::uint32_t base = kBlockOffset[block & 7];
+    for (int c = 0; c < count; ++c) {
+        const std::uint32_t slot = base + static_cast<std::uint32_t>(firstCode + c) * 32;
+        for (int line = 0; line < 32; ++line) {
+            planes[2][(slot + static_cast<std::uint32_t>(line)) & 0xFFFF] =
+                line < height ? glyphs[c * height + line] : 0;
+        }
+    }
+}
+
+void VideoAdapter::setCharHeight(int height, int rows) {
+    crtc[0x09] = static_cast<std::uint8_t>((crtc[0x09] & 0xE0) | ((height - 1) & 0x1F));
+    const int lastLine = rows * height - 1;
+    crtc[0x12] = static_cast<std::uint8_t>(lastLine & 0xFF);
+    crtc[0x07] = static_cast<std::uint8_t>((crtc[0x07] & ~0x42) | ((lastLine >> 7) & 0x02) |
+                                           ((lastLine >> 3) & 0x40));
+    // The cursor goes to the last two lines of the new cell.
+    crtc[0x0A] = static_cast<std::uint8_t>((crtc[0x0A] & 0xE0) | ((height - 2) & 0x1F));
+    crtc[0x0B] = static_cast<std::uint8_t>((crtc[0x0B] & 0xE0) | ((height - 1) & 0x1F));
+}
+
+void VideoAdapter::loadDefaultPalette(bool monochrome, bool forMode13h) {
+    if (!hasDac()) return;
+    if (forMode13h) {
+        // The BIOS's 256-colour default: 16 colours, a grey ramp, hue wheels, black.
+        for (int i = 0; i < 16; ++i) {
+            const int c = i == 6 ? 0x14 : (i < 8 ? i : i + 0x30);
+            dac[static_cast<std::size_t>(i)] = {egaComponent(c, 2, 5), egaComponent(c, 1, 4),
+                                                egaComponent(c, 0, 3)};
+        }
+        static constexpr std::uint8_t kGrey[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                                   28, 32, 36, 40, 45, 50, 56, 63};
+        for (int i = 0; i < 16; ++i) {
+            const std::uint8_t g = kGrey[i];
+            dac[static_cast<std::size_t>(16 + i)] = {g, g, g};
+        }
+        static constexpr std::uint8_t kLevels[3][2] = {{0, 63}, {28, 63}, {45, 63}};
+        static constexpr double kScale[3] = {1.0, 0.45, 0.26};
+        int index = 32;
+        for (int intensity = 0; intensity < 3; ++intensity) {
+            for (int saturation = 0; saturation < 3; ++saturation) {
+                for (int hue = 0; hue < 24; ++hue) {
+                    const double h = hue / 24.0 * 6.0;
+                    const double lo = kLevels[saturation][0], hi = kLevels[saturation][1];
+                    auto channel = [&](double offset) {
+                        double x = std::fmod(h + offset, 6.0);
+                        double v = x < 1 ? 1 : x < 2 ? 2 - x : x < 4 ? 0 : x < 5 ? x - 4 : 1;
+                        return static_cast<std::uint8_t>(
+                            std::lround((lo + (hi - lo) * v) * kScale[intensity]));
+                    };
+                    dac[static_cast<std::size_t>(index++)] = {channel(0), channel(4), channel(2)};
+                }
+            }
+        }
+        for (; index < 256; ++index) dac[static_cast<std::size_t>(index)] = {0, 0, 0};
+        return;
+    }
+    if (adapter_ == Adapter::mcga) {
+        // MCGA text: attributes index the DAC directly.
+        for (int i = 0; i < 16; ++i) {
+            const int c = i == 6 ? 0x14 : (i < 8 ? i : i + 0x30);
+            dac[static_cast<std::size_t>(i)] = {egaComponent(c, 2, 5), egaComponent(c, 1, 4),
+                                                egaComponent(c, 0, 3)};
+        }
+        return;
+    }
+    for (int i = 0; i < 64; ++i) {
+        if (monochrome) {
+            const std::uint8_t g = (i & 0x10) ? ((i & 0x08) ? 63 : 42) : ((i & 0x08) ? 42 : 0);
+            dac[static_cast<std::size_t>(i)] = {g, g, g};
+        } else {
+            dac[static_cast<std::size_t>(i)] = {egaComponent(i, 2, 5), egaComponent(i, 1, 4),
+                                                egaComponent(i, 0, 3)};
+        }
+    }
+}
+
+}  // namespace qx2

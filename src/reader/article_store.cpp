@@ -1,0 +1,76 @@
+// The article catalogue: the 27 ArticleRecords, the four CategoryTables and the scrambled text
+// blocks, which are unscrambled in place on each article's first opening.
+#include <cstring>
+
+#include "content/content_data.h"
+#include "platform/platform.h"
+#include "pointer/mouse.h"
+#include "reader/article_record.h"
+#include "reader/reader.h"
+#include "shell/state_reset.h"
+
+namespace qx2 {
+
+static_assert(kArticleCount == static_cast<int>(content::kArticleCount));
+static_assert(sizeof(ArticleRecord) == content::kArticleRecordSize);
+
+ArticleRecord articleRecords[kArticleCount];
+ArticleRecord* currentArticle = nullptr;
+
+namespace {
+
+// Whether loadArticles has run since the last reset; categoryEntry loads on first use.
+bool articlesLoaded = false;
+
+void copyRecordsFromContent() {
+    std::memcpy(articleRecords, content::kArticleRecordBytes, sizeof articleRecords);
+}
+
+}  // namespace
+
+std::uint8_t textByte(const ArticleRecord& article, std::uint32_t index) {
+    return platform::peekByte(article.text.segment,
+                              static_cast<std::uint16_t>(article.text.offset + index));
+}
+
+void loadArticles() {
+    copyRecordsFromContent();
+    for (const content::TextBlock& block : content::kTextBlocks) {
+        platform::copyToMemory(FarPtr{0, block.segment}, block.bytes, block.size);
+    }
+    articlesLoaded = true;
+}
+
+ArticleRecord* categoryEntry(int category, int item) {
+    if (!articlesLoaded) loadArticles();
+    if (category < 0 || category >= static_cast<int>(content::kCategoryCount)) return nullptr;
+    if (item < 0 || item >= content::kCategoryLengths[category]) return nullptr;
+    const std::uint8_t index = content::kCategoryEntries[category][item];
+    if (index == content::kNoArticle || index >= kArticleCount) return nullptr;
+    return &articleRecords[index];
+}
+
+void openArticle(ArticleRecord* article) {
+    article->topOffset = 0;
+    article->topLine = 1;
+    if (article->scrambled != 0) {
+        const FarPtr text = article->text;
+        for (std::uint32_t i = 0; i <= article->lastIndex; ++i) {
+            const FarPtr at{static_cast<std::uint16_t>(text.offset + i), text.segment};
+            platform::pokeByte(at, static_cast<std::uint8_t>(platform::peekByte(at) ^
+                                                              content::kScrambleKey));
+        }
+        article->scrambled = 0;
+    }
+    mouseInit();
+}
+
+void resetReaderState() {
+    copyRecordsFromContent();
+    articlesLoaded = false;
+    currentArticle = nullptr;
+    lastMouseEvent = MouseEvent{};
+    std::memset(filenameBuffer, 0, sizeof filenameBuffer);
+}
+
+}  // namespace qx2

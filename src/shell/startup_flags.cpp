@@ -1,0 +1,10 @@
+#include "shell/startup_flags.h"
+
+namespace qx2 {
+
+std::uint16_t noVga = 0;
+std::uint16_t fadeInDone = 0;
+std::uint16_t savedPointerX = 0;
+std::uint16_t savedPointerY = 0;
+
+}  // namespace qx2

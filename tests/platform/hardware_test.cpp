@@ -1,0 +1,201 @@
+// Ports of the video adapter, the interval timer and the interrupt controller.
+#include <gtest/gtest.h>
+
+#include "machine_fixture.h"
+
+namespace qx2 {
+namespace {
+
+using testing::MachineFixture;
+
+TEST(AttributeController, FlipFlopAlternatesAndStatusReadResetsIt) {
+    MachineFixture pc;
+    platform::inPort(0x3DA);
+    platform::outPort(0x3C0, 0x33);  // index 13h with the display kept on
+    platform::outPort(0x3C0, 0x05);  // data
+    EXPECT_EQ(pc.machine.video().attribute[0x13], 0x05);
+    platform::outPort(0x3C0, 0x30);  // index 10h
+    platform::inPort(0x3DA);         // back to the index state
+    platform::outPort(0x3C0, 0x21);  // index 01h, not data for 10h
+    platform::outPort(0x3C0, 0x3F);
+    EXPECT_EQ(pc.machine.video().attribute[0x01], 0x3F);
+    EXPECT_EQ(pc.machine.video().attribute[0x10], 0x0C);
+    EXPECT_EQ(platform::inPort(0x3C1), 0x3F);
+}
+
+TEST(Dac, IndexAdvancesAfterEveryThirdByte) {
+    MachineFixture pc;
+    platform::outPort(0x3C8, 10);
+    for (int v : {1, 2, 3, 4, 5, 0x7F}) platform::outPort(0x3C9, static_cast<std::uint8_t>(v));
+    EXPECT_EQ(pc.machine.video().dac[10], (std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_EQ(pc.machine.video().dac[11], (std::array<std::uint8_t, 3>{4, 5, 0x3F}));  // 6 bits
+    platform::outPort(0x3C7, 10);
+    std::uint8_t read[6];
+    for (auto& v : read) v = platform::inPort(0x3C9);
+    EXPECT_EQ(read[3], 4);
+    EXPECT_EQ(read[5], 0x3F);
+}
+
+TEST(Dac, EgaHasNone) {
+    MachineFixture pc(Adapter::ega);
+    platform::outPort(0x3C8, 0);
+    platform::outPort(0x3C9, 5);
+    EXPECT_EQ(platform::inPort(0x3C9), 0xFF);
+}
+
+TEST(InputStatus, RetraceBitFollowsTheRefresh) {
+    struct Case {
+        Adapter adapter;
+        double hertz;
+    };
+    for (const Case c : {Case{Adapter::vga, 70.087}, Case{Adapter::ega, 60.0}}) {
+        MachineFixture pc(c.adapter);
+        SCOPED_TRACE(adapterName(c.adapter));
+        // Count retrace starts and time in retrace over one second.
+        int starts = 0;
+        Nanoseconds inRetrace = 0;
+        bool previous = false;
+        const Nanoseconds start = pc.machine.now();
+        Nanoseconds last = start;
+        while (pc.machine.now() - start < 1'000'000'000) {
+            pc.machine.clock().spend(10'000);
+            const bool retrace = (platform::inPort(0x3DA) & 0x08) != 0;
+            if (retrace && !previous) ++starts;
+            if (retrace) inRetrace += pc.machine.now() - last;
+            last = pc.machine.now();
+            previous = retrace;
+        }
+        EXPECT_NEAR(starts, c.hertz, 1.5);
+        // Vertical sync lasts about two lines a frame, far less than the blanking.
+        EXPECT_LT(static_cast<double>(inRetrace) / 1e9, 0.01);
+        EXPECT_GT(inRetrace, Nanoseconds{0});
+    }
+}
+
+TEST(IntervalTimer, LatchedCountFallsOncePerTick) {
+    MachineFixture pc;
+    auto latch = [] {
+        platform::outPort(0x43, 0x00);
+        const std::uint8_t low = platform::inPort(0x40);
+        const std::uint8_t high = platform::inPort(0x40);
+        return makeWord(high, low);
+    };
+    const std::uint16_t a = latch();
+    pc.machine.clock().spend(1'000'000);  // 1 ms is 1193 input clocks
+    const std::uint16_t b = latch();
+    const int fallen = (a - b + 65536) % 65536;
+    EXPECT_NEAR(fallen, 1193 + 3, 8);
+}
+
+TEST(InterruptController, PendingTickShowsInTheRequestRegisterUntilInterruptsAreOn) {
+    MachineFixture pc;
+    const std::uint32_t ticksBefore = pc.machine.biosTicks();
+    platform::disableInterrupts();
+    pc.machine.clock().spend(60'000'000);  // more than one tick
+    platform::outPort(0x20, 0x0A);
+    EXPECT_EQ(platform::inPort(0x20) & 0x01, 1);
+    EXPECT_EQ(pc.machine.biosTicks(), ticksBefore);  // not delivered while masked by CLI
+    platform::enableInterrupts();
+    EXPECT_EQ(pc.machine.biosTicks(), ticksBefore + 1);  // the ticks that piled up count once
+    platform::outPort(0x20, 0x0A);
+    EXPECT_EQ(platform::inPort(0x20) & 0x01, 0);
+    // The mask register masks the line too.
+    platform::outPort(0x21, 0xFF);
+    pc.machine.clock().spend(60'000'000);
+    platform::inPort(0x21);
+    EXPECT_EQ(pc.machine.biosTicks(), ticksBefore + 1);
+    platform::outPort(0x21, 0x00);
+    EXPECT_EQ(pc.machine.biosTicks(), ticksBefore + 2);
+}
+
+TEST(TimerVector, HookSeesEveryTickAndChainsToTheBios) {
+    MachineFixture pc;
+    static int hookCalls = 0;
+    static FarPtr kept;
+    hookCalls = 0;
+    Regs get;
+    get.ax = 0x3508;
+    platform::interrupt(0x21, get);
+    kept = FarPtr{get.bx, get.es};
+    const FarPtr hook = platform::codeAddress([](Regs&) {
+        ++hookCalls;
+        platform::callInterruptHandler(kept);
+    });
+    Regs set;
+    set.ax = 0x2508;
+    set.ds = hook.segment;
+    set.dx = hook.offset;
+    platform::interrupt(0x21, set);
+    const std::uint32_t before = pc.machine.biosTicks();
+    pc.machine.idleUntil(pc.machine.now() + 1'000'000'000);
+    EXPECT_NEAR(hookCalls, 18, 1);
+    EXPECT_EQ(pc.machine.biosTicks() - before, static_cast<std::uint32_t>(hookCalls));
+}
+
+TEST(Keyboard, BufferHoldsFifteenKeysAndCtrlBreakEmptiesIt) {
+    MachineFixture pc;
+    for (int i = 0; i < 20; ++i) pc.machine.pressKey(0x1E, 'a');
+    int read = 0;
+    while (!pc.machine.keyboardBufferEmpty()) {
+        Regs r;
+        r.ax = 0x0000;
+        platform::interrupt(0x16, r);
+        EXPECT_EQ(r.ax, 0x1E61);
+        ++read;
+    }
+    EXPECT_EQ(read, 15);
+    pc.machine.pressKey(0x1E, 'a');
+    pc.machine.pressCtrlBreak();
+    EXPECT_TRUE(pc.machine.bdaByte(0x71) & 0x80);
+    Regs r;
+    r.ax = 0x0100;
+    platform::interrupt(0x16, r);
+    EXPECT_FALSE(r.zero);
+    EXPECT_EQ(r.ax, 0x0000);
+}
+
+TEST(Console, ExtendedKeysArriveAsZeroThenScanCode) {
+    MachineFixture pc;
+    pc.machine.pressKey(0x48, 0x00);
+    pc.machine.pressKey(0x1C, 0x0D);
+    EXPECT_TRUE(platform::keyWaiting());
+    EXPECT_EQ(platform::readKey(), 0);
+    EXPECT_EQ(platform::readKey(), 0x48);
+    EXPECT_EQ(platform::readKey(), 0x0D);
+    EXPECT_FALSE(platform::keyWaiting());
+}
+
+TEST(Console, CtrlCAndCtrlBreakRaiseTheBreakOnce) {
+    MachineFixture pc;
+    static int breaks = 0;
+    breaks = 0;
+    platform::setBreakHandler([] {
+        ++breaks;
+        platform::ignoreBreak();
+    });
+    pc.machine.pressKey(0x2E, 0x03);
+    EXPECT_FALSE(platform::keyWaiting());
+    EXPECT_EQ(breaks, 1);
+    pc.machine.pressCtrlBreak();
+    platform::keyWaiting();
+    EXPECT_EQ(breaks, 1);  // ignored from now on
+}
+
+TEST(Desqview, PresenceTestAnswersOnlyUnderDesqview) {
+    for (bool present : {false, true}) {
+        Personality p;
+        p.desqview = present;
+        Machine machine(p, std::make_unique<VirtualClock>());
+        Machine::setCurrent(&machine);
+        Regs r;
+        r.ax = 0x2B01;
+        r.cx = 0x4445;
+        r.dx = 0x5351;
+        platform::interrupt(0x21, r);
+        EXPECT_EQ(r.al() != 0xFF, present);
+        Machine::setCurrent(nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace qx2

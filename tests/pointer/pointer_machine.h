@@ -1,0 +1,97 @@
+// A virtual PC for the pointer tests: made current on construction, with the pointer module
+// back at its program-start state on both ends of a test.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/scanout.h"
+#include "pointer/arrow_pointer.h"
+#include "pointer/mouse.h"
+
+namespace qx2::pointer_test {
+
+inline Personality personalityFor(Adapter adapter, bool mouseDriver = true, bool desqview = false) {
+    Personality p;
+    p.adapter = adapter;
+    p.mouseDriver = mouseDriver;
+    p.desqview = desqview;
+    return p;
+}
+
+class PointerMachine {
+public:
+    explicit PointerMachine(const Personality& personality)
+        : machine(personality, std::make_unique<VirtualClock>()) {
+        Machine::setCurrent(&machine);
+        resetMouseState();
+        hideCursor();
+    }
+    ~PointerMachine() {
+        resetMouseState();
+        Machine::setCurrent(nullptr);
+    }
+    PointerMachine(const PointerMachine&) = delete;
+    PointerMachine& operator=(const PointerMachine&) = delete;
+
+    std::uint32_t cellAddress(int row, int column) const {
+        const std::uint32_t base = machine.personality().monochrome() ? 0xB0000 : 0xB8000;
+        return base + static_cast<std::uint32_t>((row * 80 + column) * 2);
+    }
+    std::uint8_t character(int row, int column) const {
+        return machine.readByte(cellAddress(row, column));
+    }
+    std::uint8_t attribute(int row, int column) const {
+        return machine.readByte(cellAddress(row, column) + 1);
+    }
+    void setCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+        machine.writeByte(cellAddress(row, column), character);
+        machine.writeByte(cellAddress(row, column) + 1, attribute);
+    }
+    std::vector<std::uint8_t> textMemory() const {
+        std::vector<std::uint8_t> bytes(4000);
+        for (std::uint32_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = machine.readByte(cellAddress(0, 0) + i);
+        }
+        return bytes;
+    }
+
+    // Fills the screen with characters that have dots in every pixel column, in a few colours
+    // (no blinking attributes, so every frame shows the same).
+    void fillWithText() {
+        static constexpr std::uint8_t kChars[] = {'#', 'M', 'W', '@', 0xB1, '%', 'H', 0xDB, '&'};
+        static constexpr std::uint8_t kAttributes[] = {0x1F, 0x4E, 0x70, 0x2A, 0x07, 0x3C};
+        for (int row = 0; row < 25; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                const int n = row * 80 + column;
+                setCell(row, column, kChars[n % 9], kAttributes[(n / 3 + row) % 6]);
+            }
+        }
+    }
+
+    // A host move: the driver's interrupt runs at the next entry point.
+    void move(int x, int y) {
+        machine.moveMouse(x, y);
+        machine.enter(0);
+    }
+    void buttons(std::uint8_t held) {
+        machine.setMouseButtons(held);
+        machine.enter(0);
+    }
+
+    Picture picture() const { return scanOut(machine.video(), machine.personality().monochrome(), 0); }
+
+    Machine machine;
+
+private:
+    void hideCursor() {
+        Regs r;
+        r.ax = 0x0100;
+        r.cx = 0x2000;
+        machine.videoBios(r);
+    }
+};
+
+}  // namespace qx2::pointer_test

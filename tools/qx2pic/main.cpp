@@ -1,0 +1,11 @@
+// qx2-pic: the picture-file tool for people who make an issue of their own.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return qx2::pic::runCommandLine(args, std::cout, std::cerr);
+}

@@ -1,0 +1,67 @@
+// The picture file: a headerless run of 64,768-byte records, each a 6-bit VGA palette
+// followed by a 320x200 screen of palette indices.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qx2::pic {
+
+inline constexpr int kWidth = 320;
+inline constexpr int kHeight = 200;
+inline constexpr std::size_t kPaletteBytes = 768;
+inline constexpr std::size_t kPixelBytes = std::size_t{kWidth} * kHeight;
+inline constexpr std::size_t kRecordBytes = kPaletteBytes + kPixelBytes;  // 64,768
+inline constexpr std::uint8_t kMaxDacValue = 63;
+
+// Every failure the tools report: the message is one line, ready to print after the tool's name.
+class ToolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PictureRecord {
+  std::array<std::uint8_t, kPaletteBytes> palette{};  // 256 x (R, G, B), each 0-63
+  std::array<std::uint8_t, kPixelBytes> pixels{};     // row-major, top row first
+
+  friend bool operator==(const PictureRecord&, const PictureRecord&) = default;
+};
+
+struct PictureFile {
+  std::vector<PictureRecord> records;
+  std::size_t trailingBytes = 0;  // bytes after the last whole record (a cut-off record)
+};
+
+// Byte offset of record `index` in the file.
+constexpr std::size_t recordOffset(std::size_t index) { return index * kRecordBytes; }
+
+// Splits file contents into records; a short tail is counted, not parsed.
+PictureFile parsePictureFile(const std::vector<std::uint8_t>& bytes);
+
+// The file contents for `records`, in order.
+std::vector<std::uint8_t> serialisePictures(const std::vector<PictureRecord>& records);
+
+// Number of distinct palette entries the pixels refer to.
+int coloursUsed(const PictureRecord& record);
+
+// 6-bit DAC value for an 8-bit channel and back, rounding to nearest.
+constexpr std::uint8_t toDac(std::uint8_t v8) {
+  return static_cast<std::uint8_t>((v8 * 63 + 127) / 255);
+}
+constexpr std::uint8_t fromDac(std::uint8_t v6) {
+  return static_cast<std::uint8_t>((v6 * 255 + 31) / 63);
+}
+
+// Whole contents of a file; throws ToolError naming the path on failure.
+std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path);
+
+// Writes `bytes` to a temporary file beside `path` and renames it over `path` only when
+// everything was written, so a failure never leaves a partial file behind.
+void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace qx2::pic
