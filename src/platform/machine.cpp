@@ -117,13 +117,15 @@ void Machine::powerOn() {
     Regs r;
     r.ax = mono ? 0x0007 : 0x0003;
     videoBios(r);
-    static const char kPrompt[] = "C:\\HOLLOW>";
+    static const char kPrompt[] = "C:\\HOLLOW>QX#2\r\n";
     for (const char* p = kPrompt; *p; ++p) {
         Regs t;
         t.ax = makeWord(0x0E, static_cast<std::uint8_t>(*p));
         videoBios(t);
     }
     displayChanged_ = false;
+    modeSetSinceStart_ = false;
+    consoleStartRow_ = highByte(bdaWord(0x50));
     activity_ = false;
 }
 
@@ -305,6 +307,7 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
 void Machine::outPort(std::uint16_t port, std::uint8_t value) {
     enter(costs_.portAccess);
     noteActivity();
+    if (portObserver_) portObserver_(port, value);
     switch (port) {
         case 0x20:
             if (value == 0x20) {

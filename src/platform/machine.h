@@ -149,6 +149,10 @@ public:
     // The BIOS services, for the typed layer and tests.
     void videoBios(Regs& r);
 
+    // Tests and tools may watch every port write of the program.
+    using PortObserver = std::function<void(std::uint16_t port, std::uint8_t value)>;
+    void setPortObserver(PortObserver observer) { portObserver_ = std::move(observer); }
+
 private:
     friend class VideoBios;
     std::uint32_t readDword(std::uint32_t linear) const;
@@ -189,6 +193,8 @@ private:
     int interruptDepth_ = 0;
     bool activity_ = false;
     bool displayChanged_ = false;
+    bool modeSetSinceStart_ = false;
+    int consoleStartRow_ = 0;  // where the program's own output began on the DOS screen
 
     // Interval timer channel 0 and the master interrupt controller.
     std::uint64_t ticksSeen_ = 0;
@@ -245,6 +251,7 @@ private:
     std::deque<HostMouseEvent> mouseEvents_;
 
     OperationCosts costs_;
+    PortObserver portObserver_;
 };
 
 }  // namespace qx2

@@ -1,5 +1,6 @@
 // What the program leaves on the text screen, for the host's standard output (the DOS prompt
 // would have shown it below the program).
+#include <algorithm>
 #include <string>
 
 #include "common/cp437.h"
@@ -15,7 +16,8 @@ std::string Machine::textScreenForConsole() const {
     const int columns = bdaWord(bda::kColumns);
     const int cursorRow = highByte(bdaWord(bda::kCursorPositions));
     std::string out;
-    for (int row = 0; row <= cursorRow; ++row) {
+    const int firstRow = modeSetSinceStart_ ? 0 : std::min(consoleStartRow_, cursorRow);
+    for (int row = firstRow; row <= cursorRow; ++row) {
         std::string line;
         std::size_t kept = 0;
         for (int column = 0; column < columns; ++column) {
@@ -28,6 +30,8 @@ std::string Machine::textScreenForConsole() const {
         out += line;
         out += '\n';
     }
+    // Nothing but blank lines: nothing to show.
+    if (out.find_first_not_of('\n') == std::string::npos) return {};
     return out;
 }
 

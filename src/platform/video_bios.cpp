@@ -154,6 +154,7 @@ void Machine::setVideoMode(std::uint8_t request) {
 
     const bool mono = mode == 7;
     displayChanged_ = true;
+    modeSetSinceStart_ = true;
     setBdaByte(bda::kEgaMisc, static_cast<std::uint8_t>(keepMemory ? 0x80 : 0x00));
     setBdaByte(bda::kVideoMode, mode);
     setBdaWord(bda::kPageStart, 0);
@@ -248,9 +249,14 @@ void Machine::videoBios(Regs& r) {
             }
             return;
         }
-        case 0x0E:
+        case 0x0E: {
+            // Text printed like this is what a DOS program leaves for the prompt; it does not
+            // count as taking over the display.
+            const bool changed = displayChanged_;
             teletype(r.al(), 0, -1);
+            displayChanged_ = changed;
             return;
+        }
         case 0x0F:
             r.ax = makeWord(static_cast<std::uint8_t>(bdaWord(bda::kColumns)),
                             static_cast<std::uint8_t>(bdaByte(bda::kVideoMode) |

@@ -133,6 +133,8 @@ void handleBreak() {
 }
 
 int programMain(int argc, const char* const* argv) {
+    // The program image: the article records and their scrambled texts in memory.
+    loadArticles();
     platform::setBreakHandler(handleBreak);
     if (desqviewPresent()) {
         teletypeString(kDesqviewRefusal);

@@ -86,7 +86,8 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
                     errors.push_back({lineNumber, std::string("cannot type the character '") + c + "'"});
                     break;
                 }
-                ScriptCommand command{ScriptCommand::Kind::key};
+                ScriptCommand command;
+                command.kind = ScriptCommand::Kind::key;
                 command.line = lineNumber;
                 command.key = *stroke;
                 commands.push_back(command);
@@ -101,7 +102,8 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
             continue;
         }
         const std::string_view verb = w[0];
-        ScriptCommand command{ScriptCommand::Kind::key};
+        ScriptCommand command;
+                command.kind = ScriptCommand::Kind::key;
         command.line = lineNumber;
         auto fail = [&](const std::string& message) { errors.push_back({lineNumber, message}); };
         auto arguments = [&](std::size_t n, const char* usage) {

@@ -15,7 +15,7 @@ namespace qx2 {
 struct ScriptCommand {
     enum class Kind { key, mouse, cell, press, release, click, wait, screen, shot, dac, record,
                       recordOff };
-    Kind kind;
+    Kind kind = Kind::key;
     int line = 0;
     KeyStroke key;             // key
     int x = 0, y = 0;          // mouse: driver coordinates; cell: column, row

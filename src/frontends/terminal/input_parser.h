@@ -30,7 +30,12 @@ struct InputEvent {
     std::uint8_t shift = 0;    // mouse: BIOS shift-state bits for Shift, Ctrl, Alt
     int mode = 0, value = 0;
 
-    friend bool operator==(const InputEvent&, const InputEvent&) = default;
+    friend bool operator==(const InputEvent& a, const InputEvent& b) {
+        return a.type == b.type && a.key.scanCode == b.key.scanCode &&
+               a.key.ascii == b.key.ascii && a.key.isBreak == b.key.isBreak && a.x == b.x &&
+               a.y == b.y && a.pixels == b.pixels && a.buttons == b.buttons &&
+               a.shift == b.shift && a.mode == b.mode && a.value == b.value;
+    }
 };
 
 // Something that hands over the bytes that have arrived, waiting at most `timeoutMs`

@@ -56,13 +56,12 @@ void buildPicture(const VideoAdapter& video, bool monochromeMonitor, int columns
     for (auto& cell : model.cells) cell = Cell{U' ', 0, 0, false};
     model.graphics = true;
     // Half cells are about square, so the 4:3 picture is 4 half cells wide for 3 high.
-    int width = std::min(columns, rows * 2 * 4 / 3);
-    int halfRows = width * 3 / 4;
-    if (halfRows > rows * 2) {
-        halfRows = rows * 2;
-        width = halfRows * 4 / 3;
+    int halfRows = rows * 2;
+    int width = halfRows * 4 / 3;
+    if (width > columns) {
+        width = columns;
+        halfRows = (width * 3 / 4) & ~1;
     }
-    halfRows &= ~1;
     if (width <= 0 || halfRows <= 0) return;
     const int cellRows = halfRows / 2;
     model.pictureLeft = (columns - width) / 2;

@@ -23,7 +23,7 @@ DisplayWatch::Registers DisplayWatch::registersOf(const VideoAdapter& video, std
     // show in a text mode with the cursor or blinking switched on.
     const bool cursorOn = (video.crtc[0x0A] & 0x20) == 0;
     const bool blinking = (video.attribute[0x10] & 0x08) != 0 || (video.modeSelect & 0x20) != 0;
-    r.blinkPhase = !video.mode13h && (cursorOn || blinking) ? static_cast<int>((frame / 8) % 4) : -1;
+    r.blinkPhase = false && !video.mode13h && (cursorOn || blinking) ? static_cast<int>((frame / 8) % 4) : -1;
     return r;
 }
 

@@ -1,0 +1,231 @@
+// The terminal host: the program runs on the host's clock; while it waits for input the host
+// sleeps in ppoll(2) until input, a signal or the machine's next event; a frame is sent when
+// the display changed, at most once a refresh.
+#include "frontends/terminal/terminal.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontends/common/run_program.h"
+#include "frontends/terminal/cell_renderer.h"
+#include "frontends/terminal/input_parser.h"
+#include "frontends/terminal/screen_model.h"
+#include "frontends/terminal/tty.h"
+
+namespace qx2 {
+namespace {
+
+using terminal::InputEvent;
+
+std::uint64_t monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1'000'000u;
+}
+
+// How often the display is looked at when nothing changed, for signals and resizes during
+// long busy stretches of the program.
+constexpr Nanoseconds kQuietFramePeriod = 250'000'000;
+
+class TerminalHost final : public Host {
+public:
+    TerminalHost(const HostOptions& options, terminal::Tty& tty)
+        : tty_(tty),
+          parser_(options.escapeTimeoutMs),
+          renderer_(terminal::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"))),
+          monochrome_(options.personality.monochrome()) {
+        const char* sextants = std::getenv("QX2_SEXTANTS");
+        if (sextants && *sextants && std::strcmp(sextants, "0") != 0) {
+            style_ = terminal::BlockStyle::sextants;
+        }
+        size_ = tty_.size();
+        // Ask whether SGR-Pixels mouse reports and synchronized updates are there, and the
+        // cell size in pixels; the answers arrive as input.
+        tty_.write("\x1b[?1016$p\x1b[?2026$p\x1b[16t");
+    }
+
+    void inputIdle(Machine& machine, bool quiet) override {
+        bool delivered = pumpInput(machine, 0);
+        checkSignals();
+        if (machine.now() >= nextFrame_) showFrame(machine);
+        if (!quiet || delivered || !machine.keyboardBufferEmpty()) return;
+        const Nanoseconds now = machine.now();
+        const Nanoseconds next = machine.nextEventTime();
+        long long timeout = next > now ? static_cast<long long>(next - now) : 0;
+        if (const auto due = parser_.deadline()) {
+            const std::uint64_t ms = monotonicMs();
+            const long long left = *due > ms ? static_cast<long long>(*due - ms) * 1'000'000 : 0;
+            timeout = std::min(timeout, left);
+        }
+        if (timeout > 0) tty_.wait(timeout);
+        delivered = pumpInput(machine, 0);
+        checkSignals();
+        if (delivered && machine.now() >= nextFrame_) showFrame(machine);
+    }
+
+    void deadlineReached(Machine& machine) override {
+        pumpInput(machine, 0);
+        checkSignals();
+        showFrame(machine);
+    }
+
+    int stopSignal() const { return tty_.stopSignal(); }
+
+private:
+    // Reads what has arrived and hands it to the machine; true if anything reached it.
+    bool pumpInput(Machine& machine, int timeoutMs) {
+        if (!parser_.pump(tty_, timeoutMs, &monotonicMs)) throw HostStop{1};  // terminal gone
+        bool delivered = false;
+        for (const InputEvent& event : parser_.take()) {
+            switch (event.type) {
+                case InputEvent::Type::key:
+                    machine.pressKey(event.key.scanCode, event.key.ascii);
+                    delivered = true;
+                    break;
+                case InputEvent::Type::ctrlBreak:
+                    machine.pressCtrlBreak();
+                    delivered = true;
+                    break;
+                case InputEvent::Type::mouse: {
+                    const bool pixels = event.pixels && cellWidth_ > 0 && cellHeight_ > 0;
+                    const terminal::DriverPoint p = terminal::pointerToDriver(
+                        shownModel_, event.x, event.y, pixels ? cellWidth_ : 0,
+                        pixels ? cellHeight_ : 0);
+                    machine.setShiftFlags(event.shift);
+                    if (p.x != mouseX_ || p.y != mouseY_) {
+                        machine.moveMouse(p.x, p.y);
+                        mouseX_ = p.x;
+                        mouseY_ = p.y;
+                    }
+                    if (event.buttons != mouseButtons_) {
+                        machine.setMouseButtons(event.buttons);
+                        mouseButtons_ = event.buttons;
+                    }
+                    delivered = true;
+                    break;
+                }
+                case InputEvent::Type::modeReport:
+                    // 1 or 2: the mode is known and can be set; 0 unknown, 3 and 4 fixed.
+                    if (event.mode == 2026 && (event.value == 1 || event.value == 2)) {
+                        renderer_.setSynchronizedOutput(true);
+                    } else if (event.mode == 1016 && (event.value == 1 || event.value == 2)) {
+                        pixelMouseAvailable_ = true;
+                        updatePixelMouse();
+                    }
+                    break;
+                case InputEvent::Type::cellSize:
+                    reportedCellWidth_ = event.x;
+                    reportedCellHeight_ = event.y;
+                    updateCellSize();
+                    break;
+            }
+        }
+        return delivered;
+    }
+
+    void updateCellSize() {
+        cellWidth_ = reportedCellWidth_;
+        cellHeight_ = reportedCellHeight_;
+        if (size_.pixelWidth > 0 && size_.columns > 0 && size_.pixelHeight > 0 && size_.rows > 0) {
+            cellWidth_ = size_.pixelWidth / size_.columns;
+            cellHeight_ = size_.pixelHeight / size_.rows;
+        }
+        updatePixelMouse();
+    }
+
+    void updatePixelMouse() {
+        const bool on = pixelMouseAvailable_ && cellWidth_ > 0 && cellHeight_ > 0;
+        if (on == pixelMouseOn_) return;
+        tty_.write(on ? "\x1b[?1016h" : "\x1b[?1016l");
+        parser_.setPixelMouse(on);
+        pixelMouseOn_ = on;
+    }
+
+    void checkSignals() {
+        if (const int sig = tty_.stopSignal()) throw HostStop{128 + sig};
+        if (tty_.takeResize()) {
+            tty_.reapplyRawMode();
+            size_ = tty_.size();
+            updateCellSize();
+            tty_.write("\x1b[16t");
+            renderer_.invalidate();
+            nextFrame_ = 0;
+        }
+    }
+
+    void showFrame(Machine& machine) {
+        machine.video().advanceTo(machine.now());
+        terminal::buildScreen(machine.video(), monochrome_, size_.columns, size_.rows, style_,
+                              model_);
+        const std::string bytes = renderer_.frame(model_, size_.columns, size_.rows);
+        if (!bytes.empty()) {
+            tty_.write(bytes);
+            std::swap(shownModel_, model_);
+        }
+        const Nanoseconds period = bytes.empty() ? kQuietFramePeriod
+                                                 : machine.video().timing().frame;
+        nextFrame_ = machine.now() + machine.video().timing().frame;
+        machine.setHostDeadline(machine.now() + period);
+    }
+
+    terminal::Tty& tty_;
+    terminal::InputParser parser_;
+    terminal::CellRenderer renderer_;
+    terminal::BlockStyle style_ = terminal::BlockStyle::quadrants;
+    bool monochrome_;
+    terminal::TerminalSize size_;
+    terminal::ScreenModel model_, shownModel_;
+    Nanoseconds nextFrame_ = 0;
+    int mouseX_ = -1, mouseY_ = -1;
+    std::uint8_t mouseButtons_ = 0;
+    bool pixelMouseAvailable_ = false, pixelMouseOn_ = false;
+    int reportedCellWidth_ = 0, reportedCellHeight_ = 0;
+    int cellWidth_ = 0, cellHeight_ = 0;
+};
+
+}  // namespace
+
+int runTerminal(const HostOptions& options) {
+    terminal::Tty tty;
+    if (const auto error = tty.open(STDIN_FILENO, STDOUT_FILENO)) {
+        std::fprintf(stderr, "qx2: %s\n", error->c_str());
+        return 2;
+    }
+    auto machine = makeMachine(options, std::make_unique<HostClock>());
+    TerminalHost host(options, tty);
+    int status = 0;
+    bool stopped = false;
+    try {
+        status = runProgram(*machine, host, options.programArgs, /*echoScreen=*/false);
+    } catch (const HostStop& stop) {
+        status = stop.status;
+        stopped = true;
+        machine->setHost(nullptr);
+        Machine::setCurrent(nullptr);
+    } catch (...) {
+        tty.close();
+        throw;
+    }
+    const int sig = host.stopSignal();
+    tty.close();
+    if (sig != 0) {
+        // Stopped by a signal: end the way that signal would have.
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return 128 + sig;
+    }
+    if (!stopped) {
+        const std::string text = machine->textScreenForConsole();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    return status;
+}
+
+}  // namespace qx2
