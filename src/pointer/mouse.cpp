@@ -114,7 +114,7 @@ void mouseEventHandler(std::uint16_t events, std::uint16_t x, std::uint16_t y) {
         m.pixelX = x;
         m.pixelY = y;
         m.column = static_cast<std::uint16_t>(x >> 3);
-        m.row = m.charHeight ? static_cast<std::uint16_t>(y / m.charHeight) : 0;
+        m.row = static_cast<std::uint16_t>(m.charHeight ? y / m.charHeight : 0);
         if (events & EV_MOVED) {
             takePointerOff();
             if (m.hideCount == 0 && m.exclusionArmed == 1 && insideExclusion()) {

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Enter", "Left", "Esc", "Right", "Enter", "Enter"}, 0x0000},
         KeyCase{"ExitPullDownAltE", {"Enter", "Left", "Alt+E"}, 127},
         KeyCase{"ExitPullDownAltISwitchesToInfo", {"Enter", "Left", "Alt+I", "Enter"}, 0x0000}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    caseName<KeyCase>);
 
 // The cells of bar entry `entry` show `attribute`, the hot letter in the hot colour over it.
 void expectBarEntry(int entry, std::uint8_t attribute) {
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BarClick{"ReleaseRightOfVgaArt", 33, 1, 60, 1, 3},
                       BarClick{"ReleaseBelowTheBar", 33, 1, 33, 2, 3},
                       BarClick{"PressAndReleaseOffTheBar", 40, 10, 40, 10, 0}),
-    [](const ::testing::TestParamInfo<BarClick>& info) { return std::string(info.param.name); });
+    caseName<BarClick>);
 
 TEST(BarPointerTracking, HighlightFollowsThePointerWhileHeld) {
     MenuBench bench;
@@ -308,9 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Adapters, FirstBar,
                          ::testing::Values(FadeCase{"Vga", Adapter::vga, 0, true, 1},
                                            FadeCase{"VgaNoVga", Adapter::vga, 1, false, 1},
                                            FadeCase{"Cga", Adapter::cga, 0, false, 0}),
-                         [](const ::testing::TestParamInfo<FadeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         caseName<FadeCase>);
 
 }  // namespace
 }  // namespace qx2::testing

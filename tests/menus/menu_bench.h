@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -77,6 +78,12 @@ inline std::vector<Step> keys(std::initializer_list<std::string_view> names) {
     std::vector<Step> steps;
     for (auto name : names) steps.push_back(key(name));
     return steps;
+}
+
+// Names parameterised cases after their `name` field.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& p) {
+    return p.param.name;
 }
 
 inline Personality vgaWithMouse() { return Personality{}; }

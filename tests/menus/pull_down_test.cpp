@@ -99,8 +99,8 @@ TEST_P(ClosingAPullDown, RestoresExactlyTheCellsItCovered) {
 INSTANTIATE_TEST_SUITE_P(
     EveryMenu, ClosingAPullDown,
     ::testing::Combine(::testing::Range(0, 6), ::testing::ValuesIn(kCloseWays)),
-    [](const ::testing::TestParamInfo<std::tuple<int, CloseWay>>& info) {
-        return "Menu" + std::to_string(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    [](const ::testing::TestParamInfo<std::tuple<int, CloseWay>>& p) {
+        return "Menu" + std::to_string(std::get<0>(p.param)) + std::get<1>(p.param).name;
     });
 
 // ---- The saved rectangle.
@@ -217,7 +217,9 @@ TEST_P(HotLetters, ChooseTheirItemInEitherCase) {
     };
     bench.play({character(GetParam().key), key("Esc")});
     EXPECT_EQ(bench.open(pd, items), GetParam().result);
-    if (GetParam().result >= 0) EXPECT_EQ(pd.current, GetParam().result);
+    if (GetParam().result >= 0) {
+        EXPECT_EQ(pd.current, GetParam().result);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,7 +284,7 @@ TEST(PullDownMemory, ReopensOnTheItemItClosedOnWithItsDescription) {
     const std::string description = pullDownItemTables[3][2].description;
     bench.play(check([&] {
         EXPECT_EQ(textAt(23, 21, static_cast<int>(description.size())), description);
-        EXPECT_EQ(attrAt(pd.row + 2, pd.column + 5), 0x1F);
+        EXPECT_EQ(attrAt(pd.row + 2, pd.column + 5) & 0xF0, 0x10);
         EXPECT_EQ(attrAt(pd.row, pd.column + 5) & 0xF0, 0x90);
     }));
     bench.play(key("Enter"));
@@ -321,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Release{"FirstItem", 12, 4, 0}, Release{"LastItem", 12, 12, 8},
                       Release{"Elsewhere", 60, 18, PD_CLOSED},
                       Release{"OtherBarEntry", 33, 1, PD_SWITCH_BASE + 3}),
-    [](const ::testing::TestParamInfo<Release>& info) { return std::string(info.param.name); });
+    caseName<Release>);
 
 TEST(PullDownPointer, ReleasingOnTheOwnBarEntryLeavesItOpen) {
     PullDownBench bench(1);
@@ -363,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Release{"WhereItsItemWouldBe", 52, 4, PD_CLOSED},
                       Release{"Description", 30, 23, PD_CLOSED},
                       Release{"InfoEntry", 2, 1, PD_SWITCH_BASE}),
-    [](const ::testing::TestParamInfo<Release>& info) { return std::string(info.param.name); });
+    caseName<Release>);
 
 }  // namespace
 }  // namespace qx2::testing

@@ -332,7 +332,7 @@ TEST(AttributePointer, SetPositionMovesTheDriverAndDrawsAtTheCell) {
         Adapter adapter;
         int driverY;
     };
-    for (const Case& c : {Case{Adapter::vga, 80}, Case{Adapter::cga, 40}}) {
+    for (const Case& c : {Case{Adapter::vga, 80}, Case{Adapter::cga, 40}, Case{Adapter::mda, 40}}) {
         SCOPED_TRACE(adapterName(c.adapter));
         PointerMachine pc(personalityFor(c.adapter));
         pc.setCell(5, 10, 'Q', 0x1F);
@@ -342,7 +342,7 @@ TEST(AttributePointer, SetPositionMovesTheDriverAndDrawsAtTheCell) {
         EXPECT_EQ(mouseState.column, 10);
         EXPECT_EQ(mouseState.row, 5);
         EXPECT_EQ(mouseState.drawn, 1);
-        if (c.adapter == Adapter::cga) {
+        if (c.adapter != Adapter::vga) {
             EXPECT_EQ(pc.attribute(5, 10), 0x71);
         } else {
             EXPECT_EQ(pc.character(5, 10), 208);

@@ -10,14 +10,18 @@
 namespace qx2::test {
 namespace {
 constexpr Nanoseconds kMillisecond = 1'000'000;
-constexpr unsigned kIdleLimitAfterScript = 20'000;
+constexpr unsigned kIdleLimit = 20'000;
 }  // namespace
 
-ScriptedHost& ScriptedHost::key(std::uint8_t scanCode, std::uint8_t ascii) {
-    steps_.push_back([=](Machine& m) { m.pressKey(scanCode, ascii); });
-    isKey_.push_back(true);
-    waits_.push_back(0);
+ScriptedHost& ScriptedHost::add(Step step) {
+    steps_.push_back(std::move(step));
     return *this;
+}
+
+ScriptedHost& ScriptedHost::key(std::uint8_t scanCode, std::uint8_t ascii) {
+    return add({[=](Machine& m) { m.pressKey(scanCode, ascii); },
+                [](Machine& m) { return m.keyboardBufferEmpty(); }, true, 0,
+                "key " + std::to_string(scanCode) + "/" + std::to_string(ascii)});
 }
 
 ScriptedHost& ScriptedHost::text(std::string_view characters) {
@@ -26,59 +30,63 @@ ScriptedHost& ScriptedHost::text(std::string_view characters) {
 }
 
 ScriptedHost& ScriptedHost::wait(unsigned milliseconds) {
-    steps_.push_back([](Machine&) {});
-    isKey_.push_back(false);
-    waits_.push_back(milliseconds);
-    return *this;
+    return add({[](Machine&) {}, {}, false, milliseconds, "wait"});
 }
 
 ScriptedHost& ScriptedHost::mouseTo(int column, int row) {
-    steps_.push_back([=](Machine& m) {
-        const int height = m.bdaByte(0x85) != 0 ? m.bdaByte(0x85) : 8;
-        m.moveMouse(column * 8, row * height);
-    });
-    isKey_.push_back(false);
-    waits_.push_back(0);
-    return *this;
+    return add({[=](Machine& m) {
+                    const int height = m.bdaByte(0x85) != 0 ? m.bdaByte(0x85) : 8;
+                    m.moveMouse(column * 8, row * height);
+                },
+                {}, false, 0, "mouse move"});
 }
 
 ScriptedHost& ScriptedHost::buttons(std::uint8_t held) {
-    steps_.push_back([=](Machine& m) { m.setMouseButtons(held); });
-    isKey_.push_back(false);
-    waits_.push_back(0);
-    return *this;
+    return add({[=](Machine& m) { m.setMouseButtons(held); }, {}, false, 0, "buttons"});
 }
 
 ScriptedHost& ScriptedHost::then(std::function<void(Machine&)> action) {
-    steps_.push_back(std::move(action));
-    isKey_.push_back(false);
-    waits_.push_back(0);
-    return *this;
+    return add({std::move(action), {}, false, 0, "action"});
+}
+
+ScriptedHost& ScriptedHost::untilShown(int row, int column, std::string text) {
+    auto shown = [=](Machine& m) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto cell = 0xB8000u + static_cast<unsigned>(row * 80 + column + static_cast<int>(i)) * 2;
+            if (m.readByte(cell) != static_cast<std::uint8_t>(text[i])) return false;
+        }
+        return true;
+    };
+    return add({[](Machine&) {}, shown, false, 0, "until \"" + text + "\" is shown"});
 }
 
 void ScriptedHost::advance(Machine& machine) {
     while (next_ < steps_.size() && machine.now() >= waitUntil_) {
-        const bool isKey = isKey_[next_];
-        if (isKey && !machine.keyboardBufferEmpty()) return;
-        const std::size_t step = next_++;
-        steps_[step](machine);
-        if (waits_[step] != 0) {
-            waitUntil_ = machine.now() + waits_[step] * kMillisecond;
+        const Step& step = steps_[next_];
+        if (step.ready && !step.ready(machine)) return;
+        ++next_;
+        idleWithoutProgress_ = 0;
+        step.action(machine);
+        if (step.waitMs != 0) {
+            waitUntil_ = machine.now() + step.waitMs * kMillisecond;
             machine.setHostDeadline(waitUntil_);
             return;
         }
-        if (isKey) return;  // one keystroke at a time, each read before the next
+        if (step.isKey) return;  // one keystroke at a time, each read before the next
     }
 }
 
 void ScriptedHost::inputIdle(Machine& machine, bool quiet) {
     if (observer) observer(machine);
-    if (next_ == steps_.size()) {
-        if (++idleAfterEnd_ > kIdleLimitAfterScript) throw ScriptExhausted{};
+    advance(machine);
+    if (machine.now() < waitUntil_) {
+        if (quiet) machine.idleUntil(waitUntil_);
         return;
     }
-    advance(machine);
-    if (quiet && machine.now() < waitUntil_) machine.idleUntil(waitUntil_);
+    if (++idleWithoutProgress_ > kIdleLimit) {
+        throw ScriptStuck(next_ == steps_.size() ? "the script ran out"
+                                                 : "stuck at step " + steps_[next_].what);
+    }
 }
 
 void ScriptedHost::deadlineReached(Machine& machine) { advance(machine); }

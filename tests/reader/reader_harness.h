@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,11 @@
 
 namespace qx2::test {
 
-// The program asked for input long after the script had run out.
-struct ScriptExhausted {};
+// The program went on asking for input after the script had run out, or while a step waited
+// for something that did not come.
+struct ScriptStuck : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class ScriptedHost final : public Host {
 public:
@@ -36,6 +40,8 @@ public:
     ScriptedHost& buttons(std::uint8_t held);
     // Runs `action` the next time the program asks for input (to look at the screen).
     ScriptedHost& then(std::function<void(Machine&)> action);
+    // Holds the script until `text` stands on the screen at (row, column).
+    ScriptedHost& untilShown(int row, int column, std::string text);
 
     bool finished() const { return next_ == steps_.size(); }
     // Called at every request for input, before the script moves on.
@@ -48,12 +54,19 @@ private:
     // Plays the steps that are due: up to one keystroke, or up to the next pause.
     void advance(Machine& machine);
 
-    std::vector<std::function<void(Machine&)>> steps_;
-    std::vector<bool> isKey_;
-    std::vector<unsigned> waits_;
+    struct Step {
+        std::function<void(Machine&)> action;
+        std::function<bool(Machine&)> ready;  // the step waits until this holds
+        bool isKey = false;
+        unsigned waitMs = 0;  // pause after the step
+        std::string what;
+    };
+    ScriptedHost& add(Step step);
+
+    std::vector<Step> steps_;
     std::size_t next_ = 0;
     Nanoseconds waitUntil_ = 0;
-    unsigned idleAfterEnd_ = 0;
+    unsigned idleWithoutProgress_ = 0;
 };
 
 class ReaderTest : public ::testing::Test {

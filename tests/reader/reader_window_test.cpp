@@ -100,10 +100,13 @@ TEST_F(ReaderWindow, PageShowsTabStopsFromTheWindowsLeftEdge) {
 TEST_F(ReaderWindow, TabNearTheRightEdgeFillsOnlyToTheEdgeAndCutsTheLine) {
     // 73 characters put the tab in window column 73: three blanks reach the edge.
     setText(std::string(73, 'x') + "\tY\nnext line");
+    drawReaderScreen();
     drawPage();
     EXPECT_EQ(rowText(3, 1, 73), std::string(73, 'x'));
     EXPECT_EQ(rowText(3, 74, 3), "   ");
-    EXPECT_EQ(charAt(3, 77), charAt(4, 77));  // nothing beyond the window's last column
+    // Column 77, beyond the window, keeps the screen's art.
+    EXPECT_EQ(charAt(3, 77), readerScreenImage[(3 * 80 + 77) * 2]);
+    EXPECT_EQ(attributeAt(3, 77), readerScreenImage[(3 * 80 + 77) * 2 + 1]);
     EXPECT_EQ(rowText(4, 1, 10), "next line ");
 }
 

@@ -56,9 +56,9 @@ protected:
         return names;
     }
 
-    // Keeps what the failure dialog shows while it waits for its key.
-    void captureDialog() {
-        host.then([this](Machine&) {
+    // Waits for `message` in the dialog and keeps what the dialog then shows.
+    void captureDialog(int column, const char* message) {
+        host.untilShown(8, column, message).then([this](Machine&) {
             dialogRow8 = rowText(8, 26, 28);
             dialogRow10 = rowText(10, 26, 28);
         });
@@ -134,7 +134,7 @@ TEST_F(SavePrint, NameThatCannotBeOpenedShowsTheFailureMessage) {
         fs::create_directory("SUBDIR");
         setText(kSampleText);
         host.text(name).enter();
-        captureDialog();
+        captureDialog(29, "Cannot save that file!");
         host.key(0x39, ' ');
         saveArticle();
         EXPECT_TRUE(host.finished());
@@ -148,7 +148,7 @@ TEST_F(SavePrint, FailedWriteLeavesTheOldFileIntact) {
     writeFile("OLD.TXT", "the old content");
     setText(std::string(5000, 'n'));
     host.text("OLD.TXT").enter();
-    captureDialog();
+    captureDialog(29, "Cannot save that file!");
     host.key(0x1C, 0x0D);
     {
         const FileSizeLimit limit(1024);
@@ -217,9 +217,8 @@ TEST_F(SavePrint, NoPrinterShowsTheFailureDialog) {
     machine.printer().connect("");
     std::string question;
     host.then([&](Machine&) { question = rowText(8, 29, 22) + "|" + rowText(10, 31, 18); });
-    // The answer is followed by a pause: the dialog empties the keyboard buffer after it.
-    host.key(0x1C, 0x0D).wait(100);
-    captureDialog();
+    host.key(0x1C, 0x0D);
+    captureDialog(32, "Printer failure!");
     host.key(0x39, ' ');
     printArticle();
     EXPECT_TRUE(host.finished());

@@ -32,6 +32,12 @@ public:
     explicit ScriptHost(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
 
     void inputIdle(Machine& machine, bool quiet) override {
+        // The program waits for input when it polls with nothing else going on; a poll right
+        // after drawing (emptying the keyboard before a menu, say) is not yet waiting. A loop
+        // that keeps working between its polls (an animation) counts as waiting from its third
+        // poll on.
+        if (!quiet && ++busyPolls_ < 3) return;
+        busyPolls_ = 0;
         for (;;) {
             if (waiting_) {
                 if (machine.now() < waitEnd_) {
@@ -147,6 +153,7 @@ private:
 
     std::vector<ScriptCommand> commands_;
     std::size_t next_ = 0;
+    int busyPolls_ = 0;
     bool waiting_ = false;
     Nanoseconds waitEnd_ = 0;
     std::uint8_t buttons_ = 0;
