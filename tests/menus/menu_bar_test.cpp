@@ -87,7 +87,7 @@ TEST(MenuBar, LeftFromInfoShowsOnlyTheExitDescription) {
     bench.play(check([&] {
         expectBarEntry(5, 0x1F);
         expectBarEntry(0, 0x9F);
-        EXPECT_EQ(textAt(23, 21, 35), "         Doing What???              ");
+        EXPECT_EQ(textAt(23, 21, 35), "         Doing What???" + std::string(13, ' '));
         // Apart from the bar's highlight and the description field, the screen is as it was.
         auto now = screenBytes();
         auto keep = [&](int row, int first, int last) {

@@ -1,6 +1,7 @@
 // A virtual PC for the menu tests, with a host that plays a list of user actions one at a time,
-// each when the program has gone quiet waiting for input (as a person would: never in the middle
-// of a drawing or a keyboard flush).
+// each once the program has gone quiet waiting for input and has looked at least once at what the
+// previous action did (as a person would: never in the middle of a drawing or a keyboard flush,
+// and never faster than the program follows).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,7 +37,9 @@ struct ScriptEnded {};
 class ScriptHost final : public Host {
 public:
     void inputIdle(Machine& machine, bool quiet) override {
-        if (!quiet) return;
+        idlePolls_ = quiet ? idlePolls_ + 1 : 0;
+        if (idlePolls_ < 2) return;
+        idlePolls_ = 0;
         if (steps.empty()) throw ScriptEnded{};
         Step step = std::move(steps.front());
         steps.pop_front();
@@ -45,6 +48,9 @@ public:
     void deadlineReached(Machine&) override {}
 
     std::deque<Step> steps;
+
+private:
+    int idlePolls_ = 0;
 };
 
 inline Step key(std::string_view name) {

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include "frontends/window/display_watch.h"
 
 #include <algorithm>
@@ -35,14 +34,6 @@ bool DisplayWatch::changed(const VideoAdapter& video, std::uint64_t frame) {
         same = planes_[p] == video.planes[p];
     }
     if (same) return false;
-    {
-        static int n = 0;
-        if (primed_ && n++ < 400) {
-            int diffPlane = -1; std::size_t off = 0;
-            for (std::size_t p = 0; p < 4 && diffPlane < 0; ++p) for (std::size_t i = 0; i < 65536; ++i) if (planes_[p][i] != video.planes[p][i]) { diffPlane = (int)p; off = i; break; }
-            fprintf(stderr, "frame %llu regs %d crtc %d attr %d dac %d latch %d blink %d plane %d off %zx\n", (unsigned long long)frame, !(now == registers_), now.crtc != registers_.crtc, now.attribute != registers_.attribute, now.dac != registers_.dac, now.latchedStart != registers_.latchedStart || now.latchedPanning != registers_.latchedPanning || now.latchedPresetRow != registers_.latchedPresetRow, now.blinkPhase != registers_.blinkPhase, diffPlane, off);
-        }
-    }
     registers_ = now;
     for (std::size_t p = 0; p < planes_.size(); ++p) planes_[p] = video.planes[p];
     primed_ = true;
