@@ -260,17 +260,14 @@ TEST(MenuPointer, ReleasingOnTheExitEntryFromItsPullDownLeaves) {
 
 // ---- The fade-in at the first bar.
 
-struct Rgb {
-    std::uint8_t r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-Rgb dacEntry(std::uint8_t index) {
-    platform::outPort(0x3C7, index);
-    const std::uint8_t r = platform::inPort(0x3C9);
-    const std::uint8_t g = platform::inPort(0x3C9);
-    const std::uint8_t b = platform::inPort(0x3C9);
-    return {r, g, b};
+// The 16 text colours as the DAC holds them, red, green and blue each.
+std::vector<std::uint8_t> textColours() {
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 16; ++i) {
+        platform::outPort(0x3C7, dacIndexTable[i]);
+        for (int c = 0; c < 3; ++c) rgb.push_back(platform::inPort(0x3C9));
+    }
+    return rgb;
 }
 
 struct FadeCase {
@@ -293,14 +290,14 @@ TEST_P(FirstBar, FadesInTheTextPaletteOnlyWhenItIsPending) {
     noVga = c.noVga;
     fadeInDone = 0;
     drawMainScreen();
-    const Rgb before = dacEntry(dacIndexTable[9]);
+    const auto before = textColours();
     bench.play(key("Alt+E"));
     ASSERT_EQ(runMenus(&theMenuBar(), theMenuBarItems(), pullDownTable, pullDownItemTables), 127);
     EXPECT_EQ(fadeInDone, c.fadeInDoneAfter);
     if (c.fades) {
-        EXPECT_EQ(dacEntry(dacIndexTable[9]), (Rgb{textPalette[27], textPalette[28], textPalette[29]}));
-    } else if (bench.machine.personality().hasDac()) {
-        EXPECT_EQ(dacEntry(dacIndexTable[9]), before);
+        EXPECT_EQ(textColours(), std::vector<std::uint8_t>(textPalette, textPalette + 48));
+    } else {
+        EXPECT_EQ(textColours(), before);
     }
 }
 

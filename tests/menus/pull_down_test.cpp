@@ -80,10 +80,10 @@ TEST_P(ClosingAPullDown, RestoresExactlyTheCellsItCovered) {
         EXPECT_EQ(bench.machine.heapInUse(),
                   savedRectBytes(pd.row - 1, pd.column - 1, pd.row + pd.count + 1,
                                  pd.column + pd.width + 1));
-        // Rows 2 and below: the pointer, shown now, is still at the top left corner.
+        // Rows 3 and below: the pointer, shown now, still covers cells at the top left corner.
         const auto now = withoutDescription(screenBytes());
         const auto then = withoutDescription(before);
-        const bool same = std::equal(now.begin() + 320, now.end(), then.begin() + 320);
+        const bool same = std::equal(now.begin() + 480, now.end(), then.begin() + 480);
         if (pd.boxed) {
             EXPECT_FALSE(same) << "the box is drawn";
         } else {

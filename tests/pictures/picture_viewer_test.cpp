@@ -80,21 +80,27 @@ private:
 
 void pressEsc(Machine& machine) { machine.pressKey(0x01, 0x1B); }
 
-// One showPicture call watched from outside. The first request for input once the picture is up
-// comes from the keyboard flush before the wait; from the second on, the host plays one step per
-// request. `stepsBeforeWipe` tells after how many steps the picture started to go.
+// One showPicture call watched from outside. Once the picture is up, the viewer asks for input
+// once in the keyboard flush before its wait, once per pass of the wait, and once more in the
+// flush after it. The host answers the first request with a look at the screen and each later
+// one with the next step of its script, so a view that ends on its last step, and not before,
+// has asked exactly steps + 2 times.
 struct ViewingRun {
     std::vector<std::function<void(Machine&)>> steps;
     std::function<void(Machine&)> whileFileOpen;  // once, at the first sample with the file open
 
     int inViewRequests = 0;
     int stepsPlayed = 0;
-    int stepsBeforeWipe = -1;
     int maxOpenFiles = 0;
     bool sawGraphicsMode = false;
     bool rescued = false;
     std::vector<std::uint8_t> shownPixels;
     std::vector<std::uint8_t> shownPalette;
+
+    bool endedOnLastStep() const {
+        return !rescued && stepsPlayed == static_cast<int>(steps.size()) &&
+               inViewRequests == static_cast<int>(steps.size()) + 2;
+    }
 
     void run(Machine& machine, std::uint8_t item) {
         WatchingHost host;
@@ -107,10 +113,6 @@ struct ViewingRun {
                 whileFileOpen(m);
             }
             if (m.video().mode13h) sawGraphicsMode = true;
-            if (m.video().mode13h && !shownPixels.empty() && stepsBeforeWipe < 0 &&
-                m.readByte(kFrameBuffer + 160) == 0) {
-                stepsBeforeWipe = stepsPlayed;
-            }
         };
         host.onIdle = [&](Machine& m) {
             if (!m.video().mode13h) return;
@@ -168,7 +170,7 @@ TEST(ShowPicture, EachItemShowsTheRecordAtItsOffset) {
         ViewingRun view;
         view.steps = {pressEsc};
         view.run(pc.machine, static_cast<std::uint8_t>(item));
-        ASSERT_EQ(view.inViewRequests, 2);
+        ASSERT_TRUE(view.endedOnLastStep()) << view.inViewRequests << " requests";
         EXPECT_EQ(view.shownPixels, recordPixels(item));
         EXPECT_EQ(view.shownPalette, recordPalette(item));
         expectTextStateBack(pc.machine);
@@ -242,29 +244,22 @@ TEST(ShowPicture, AShortLastRecordIsNotShown) {
 }
 
 TEST(ShowPicture, EgaAndMcgaReadTheFileShowNothingAndReloadTheFont) {
-    struct Case {
-        Adapter adapter;
-        int charHeight;
-    };
-    for (const Case c : {Case{Adapter::ega, 14}, Case{Adapter::mcga, 16}}) {
-        SCOPED_TRACE(std::string(adapterName(c.adapter)));
+    for (const Adapter adapter : {Adapter::ega, Adapter::mcga}) {
+        SCOPED_TRACE(std::string(adapterName(adapter)));
         PictureDirectory directory;
         directory.writePictureFile(7);
-        DisplayBench pc(c.adapter);
-        // A smaller font in block 0: only the ROM font load brings 25 rows back.
-        Regs r;
-        r.ax = 0x1112;
-        r.bx = 0;
-        platform::interrupt(0x10, r);
-        ASSERT_NE(pc.machine.bdaByte(bda::kRows), 24);
+        DisplayBench pc(adapter);
+        // Block 0 of font memory (plane 2) as the BIOS loaded it, then scribbled over.
+        auto& fontPlane = pc.machine.video().planes[2];
+        const std::vector<std::uint8_t> romFont(fontPlane.begin(), fontPlane.begin() + 256 * 32);
+        std::fill(fontPlane.begin(), fontPlane.begin() + 256 * 32, std::uint8_t{0xA5});
 
         ViewingRun view;
         view.run(pc.machine, 4);
 
         EXPECT_EQ(view.maxOpenFiles, 1);
         EXPECT_FALSE(view.sawGraphicsMode);
-        EXPECT_EQ(pc.machine.bdaByte(bda::kRows), 24);
-        EXPECT_EQ(pc.machine.bdaByte(bda::kCharHeight), c.charHeight);
+        EXPECT_TRUE(std::equal(romFont.begin(), romFont.end(), fontPlane.begin()));
         EXPECT_EQ(screenState.lastRow, 24);
         EXPECT_EQ(pc.machine.openFileCount(), 0);
         EXPECT_EQ(pc.machine.heapInUse(), 0u);
@@ -274,7 +269,7 @@ TEST(ShowPicture, EgaAndMcgaReadTheFileShowNothingAndReloadTheFont) {
 TEST(ShowPicture, TextColoursAfterAPictureFollowTheNoVgaOption) {
     PictureDirectory directory;
     directory.writePictureFile(1);
-    for (const std::uint16_t option : {0, 1}) {
+    for (const std::uint16_t option : {std::uint16_t{0}, std::uint16_t{1}}) {
         SCOPED_TRACE("noVga " + std::to_string(option));
         DisplayBench pc(Adapter::vga);
         const auto biosDac = pc.machine.video().dac;
@@ -330,8 +325,8 @@ TEST(ShowPicture, OnlyAKeyOrTheLeftOrRightButtonEndsTheView) {
         if (c.keyWhileReading) view.whileFileOpen = [](Machine& m) { m.pressKey(0x1E, 'a'); };
         view.run(pc.machine, 0);
 
-        EXPECT_FALSE(view.rescued);
-        EXPECT_EQ(view.stepsBeforeWipe, static_cast<int>(c.steps.size()));
+        EXPECT_TRUE(view.endedOnLastStep())
+            << view.inViewRequests << " requests, " << view.stepsPlayed << " steps played";
         EXPECT_TRUE(pc.machine.keyboardBufferEmpty()) << "the key that ended the view is dropped";
         expectTextStateBack(pc.machine);
     }

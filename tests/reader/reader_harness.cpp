@@ -80,9 +80,13 @@ void ScriptedHost::inputIdle(Machine& machine, bool quiet) {
     if (observer) observer(machine);
     advance(machine);
     if (machine.now() < waitUntil_) {
-        if (quiet) machine.idleUntil(waitUntil_);
+        // A program blocked on a key read polls without spending time: let the pause pass at
+        // once. A program that works or polls at a cost lives through the pause as it goes.
+        if (quiet && machine.now() == lastIdleTime_) machine.idleUntil(waitUntil_);
+        lastIdleTime_ = machine.now();
         return;
     }
+    lastIdleTime_ = machine.now();
     if (++idleWithoutProgress_ > kIdleLimit) {
         throw ScriptStuck(next_ == steps_.size() ? "the script ran out"
                                                  : "stuck at step " + steps_[next_].what);

@@ -66,6 +66,7 @@ private:
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     Nanoseconds waitUntil_ = 0;
+    Nanoseconds lastIdleTime_ = ~Nanoseconds{0};
     unsigned idleWithoutProgress_ = 0;
 };
 

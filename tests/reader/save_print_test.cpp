@@ -257,6 +257,7 @@ TEST_F(SavePrint, PrinterReadiness) {
 
 TEST_F(SavePrint, BandSweepsBothWaysWithoutSkippingAStep) {
     setText(kSampleText);
+    openArticle(&article);  // with the mouse installed, as in the reader
     // At each poll, note where a whole band stands: ten cells in the band's colours.
     const std::uint8_t band[10] = {0x98, 0x98, 0x97, 0x97, 0x9F, 0x9F, 0x97, 0x97, 0x98, 0x98};
     std::vector<int> leftEdges;

@@ -1,5 +1,6 @@
 #include "frontends/headless/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -74,8 +75,8 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
         // `type` keeps its text as written, '#' included.
         std::string_view stripped = trim(line);
-        if (stripped.substr(0, 5) == "type " || stripped.substr(0, 5) == "type\t") {
-            std::string_view rest = stripped.substr(5);
+        if (stripped == "type" || stripped.substr(0, 5) == "type " || stripped.substr(0, 5) == "type\t") {
+            std::string_view rest = stripped.substr(std::min<std::size_t>(5, stripped.size()));
             if (rest.empty()) {
                 errors.push_back({lineNumber, "type needs text"});
                 continue;

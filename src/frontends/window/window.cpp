@@ -75,8 +75,11 @@ public:
     void report(Machine& machine) const {
         if (!stats_) return;
         const double seconds = static_cast<double>(machine.now()) / 1e9;
-        std::fprintf(stderr, "qx2 window: first frame at %.1f ms, %llu frames drawn in %.2f s\n",
-                     static_cast<double>(firstFrameAt_) / 1e6,
+        SDL_RendererInfo info{};
+        if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) info.name = "none";
+        std::fprintf(stderr,
+                     "qx2 window: renderer %s, first frame at %.1f ms, %llu frames drawn in %.2f s\n",
+                     info.name, static_cast<double>(firstFrameAt_) / 1e6,
                      static_cast<unsigned long long>(framesDrawn_), seconds);
     }
 
