@@ -26,9 +26,9 @@ class Machine;
 class Host {
 public:
     virtual ~Host() = default;
-    // The program asks for input and none is waiting. `quiet` is true when the program has done
-    // nothing but ask since the last call; a host then lets time pass (sleeping or jumping to
-    // machine.nextEventTime()). A host may queue input here.
+    // The program asks for input and none is waiting. `quiet` is true when it has asked twice in
+    // a row with nothing done in between: it is only waiting, and a host then lets time pass
+    // (sleeping or jumping to machine.nextEventTime()). A host may queue input here.
     virtual void inputIdle(Machine& machine, bool quiet) = 0;
     // The time the host asked for with Machine::setHostDeadline has come.
     virtual void deadlineReached(Machine& machine) = 0;
@@ -192,6 +192,7 @@ private:
     bool interruptFlag_ = true;
     int interruptDepth_ = 0;
     bool activity_ = false;
+    int quietPolls_ = 0;
     bool displayChanged_ = false;
     bool modeSetSinceStart_ = false;
     int consoleStartRow_ = 0;  // where the program's own output began on the DOS screen

@@ -37,9 +37,11 @@ void Machine::inputPoll() {
     // The program asks for input: a moment for the host to deliver some, or to let time pass.
     if (!host_ || interruptDepth_ != 0) return;
     if (printer_.jobOpen()) printer_.endJob();
-    const bool quiet = !activity_;
+    // The program is waiting when it has polled twice in a row with nothing done in between; a
+    // loop that draws between its polls (an animation) never is.
+    quietPolls_ = activity_ ? 0 : quietPolls_ + 1;
     activity_ = false;
-    host_->inputIdle(*this, quiet);
+    host_->inputIdle(*this, quietPolls_ >= 2);
     deliverInterrupts();
 }
 

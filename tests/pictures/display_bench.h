@@ -1,4 +1,4 @@
-// A virtual PC set up as the program leaves it after start-up (text mode 3, the display
+// A virtual PC set up as the program leaves it after start-up (a text mode set, the display
 // detected), with a host that watches the machine at a fixed interval of machine time and acts
 // when the program waits for input.
 #pragma once
@@ -42,12 +42,12 @@ inline Personality personalityFor(Adapter adapter) {
 }
 
 struct DisplayBench {
-    explicit DisplayBench(Adapter adapter)
+    explicit DisplayBench(Adapter adapter, std::uint8_t textMode = 3)
         : machine(personalityFor(adapter), std::make_unique<VirtualClock>()) {
         Machine::setCurrent(&machine);
         resetProgramState();
         Regs r;
-        r.ax = 0x0003;
+        r.ax = textMode;
         platform::interrupt(0x10, r);
         detectDisplay();
     }

@@ -91,9 +91,11 @@ void expectOriginWithMainScreen(DisplayBench& pc, int neutralPanning) {
 }
 
 TEST(ExitTransition, BelowEgaColourOnlyThePointerIsHidden) {
+    // The monochrome VGA display in mode 7, where the BIOS shows it in monochrome.
     for (const Adapter adapter : {Adapter::cga, Adapter::mda, Adapter::vgaMono}) {
         SCOPED_TRACE(std::string(adapterName(adapter)));
-        DisplayBench pc(adapter);
+        DisplayBench pc(adapter, adapter == Adapter::cga ? 3 : 7);
+        ASSERT_EQ(screenState.colour, adapter == Adapter::cga ? 1 : 0);
         copyScreen(content::kReaderScreenImage);
         const std::vector<std::uint8_t> screen = pc.textMemory(0, 8000);
         const auto crtc = pc.machine.video().crtc;

@@ -278,13 +278,16 @@ TEST_F(ReaderWindow, UpArrowScrollsBack) {
 TEST_F(ReaderWindow, TrackPressJumpsAndDragFollowsThePointer) {
     setText(numberedLines(100));
     openArticle(&article);
-    int lineAfterPress = 0;
+    int lineAfterPress = 0, lineOffTrack = 0;
     host.mouseTo(78, 12).buttons(1).wait(50);
     host.then([&](Machine&) { lineAfterPress = article.topLine; });
     // Off the track while held: nothing; back on it further down: the view follows.
-    host.mouseTo(60, 16).wait(50).mouseTo(78, 16).wait(50).buttons(0).wait(10).esc();
+    host.mouseTo(60, 18).wait(50);
+    host.then([&](Machine&) { lineOffTrack = article.topLine; });
+    host.mouseTo(78, 16).wait(50).buttons(0).wait(10).esc();
     runReader(&article);
     EXPECT_EQ(lineAfterPress, 51);  // position 8: 8/16 of 100 lines, shown from line 51
+    EXPECT_EQ(lineOffTrack, 51);
     EXPECT_EQ(article.topLine, 76);  // position 12
     EXPECT_EQ(article.thumbPosition, 12);
 }
@@ -292,13 +295,13 @@ TEST_F(ReaderWindow, TrackPressJumpsAndDragFollowsThePointer) {
 TEST_F(ReaderWindow, RightButtonLeavesOnlyWhenReleased) {
     setText(numberedLines(30));
     openArticle(&article);
-    Nanoseconds released = 0;
-    host.mouseTo(40, 10).buttons(2).wait(300);
-    host.then([&](Machine& m) { released = m.now(); }).buttons(0);
+    // Long after the press, with the button still held, the reader is still on the screen.
+    std::string headerWhileHeld;
+    host.mouseTo(40, 10).buttons(2).wait(3000);
+    host.then([&](Machine&) { headerWhileHeld = rowText(1, 3, 9); }).buttons(0);
     runReader(&article);
-    // Leaving on the press would have left the release unplayed.
     EXPECT_TRUE(host.finished());
-    EXPECT_GT(released, 0u);
+    EXPECT_EQ(headerWhileHeld, "Article :");
 }
 
 }  // namespace

@@ -119,7 +119,11 @@ char32_t blockForGlyph(const std::uint8_t* rows, int height, BlockStyle style) {
 
 void buildScreen(const VideoAdapter& video, bool monochromeMonitor, int terminalColumns,
                  int terminalRows, BlockStyle style, ScreenModel& model) {
-    model = ScreenModel{};
+    // Reset field by field: the cells keep their storage from frame to frame.
+    model.cursorVisible = false;
+    model.cursorX = model.cursorY = 0;
+    model.graphics = false;
+    model.pictureLeft = model.pictureTop = model.pictureWidth = model.pictureHalfRows = 0;
     if (video.mode13h) {
         buildPicture(video, monochromeMonitor, terminalColumns, terminalRows, model);
         return;

@@ -53,7 +53,11 @@ public:
     void inputIdle(Machine& machine, bool quiet) override {
         bool delivered = pumpInput(machine, 0);
         checkSignals();
-        if (machine.now() >= nextFrame_) showFrame(machine);
+        if (machine.now() >= nextFrame_) {
+            showFrame(machine, quiet);
+        } else {
+            machine.setHostDeadline(nextFrame_);  // what changed since is shown at the next refresh
+        }
         if (!quiet || delivered || !machine.keyboardBufferEmpty()) return;
         const Nanoseconds now = machine.now();
         const Nanoseconds next = machine.nextEventTime();
@@ -66,13 +70,13 @@ public:
         if (timeout > 0) tty_.wait(timeout);
         delivered = pumpInput(machine, 0);
         checkSignals();
-        if (delivered && machine.now() >= nextFrame_) showFrame(machine);
+        if (delivered && machine.now() >= nextFrame_) showFrame(machine, false);
     }
 
     void deadlineReached(Machine& machine) override {
         pumpInput(machine, 0);
         checkSignals();
-        showFrame(machine);
+        showFrame(machine, false);
     }
 
     int stopSignal() const { return tty_.stopSignal(); }
@@ -159,7 +163,10 @@ private:
         }
     }
 
-    void showFrame(Machine& machine) {
+    // Sends what changed. After a change the next look comes a refresh later, unless the
+    // program is waiting quietly: then whatever changes the screen (a tick, input) wakes the
+    // host anyway, and a slow look is enough.
+    void showFrame(Machine& machine, bool programQuiet) {
         machine.video().advanceTo(machine.now());
         terminal::buildScreen(machine.video(), monochrome_, size_.columns, size_.rows, style_,
                               model_);
@@ -168,8 +175,8 @@ private:
             tty_.write(bytes);
             std::swap(shownModel_, model_);
         }
-        const Nanoseconds period = bytes.empty() ? kQuietFramePeriod
-                                                 : machine.video().timing().frame;
+        const Nanoseconds period = bytes.empty() || programQuiet ? kQuietFramePeriod
+                                                                 : machine.video().timing().frame;
         nextFrame_ = machine.now() + machine.video().timing().frame;
         machine.setHostDeadline(machine.now() + period);
     }

@@ -15,6 +15,12 @@ public:
     // True when the picture of refresh `frame` can differ from the one of the last call that
     // returned true (always true on the first call). Remembers the state it compared.
     bool changed(const VideoAdapter& video, std::uint64_t frame);
+    // The same test without remembering anything.
+    bool differs(const VideoAdapter& video, std::uint64_t frame) const;
+    // Whether the picture changes by itself with time (a blinking cursor or blinking
+    // characters), and if so the next refresh at which it does.
+    static bool blinks(const VideoAdapter& video);
+    static std::uint64_t nextBlinkFrame(std::uint64_t frame) { return (frame / 8 + 1) * 8; }
     // Forget the remembered state: the next call reports a change.
     void reset() { primed_ = false; }
 

@@ -49,18 +49,25 @@ public:
     void inputIdle(Machine& machine, bool quiet) override {
         stopIfOverdue(machine);
         openIfDisplayChanged(machine);
+        // The program has run since the refreshes were held back: look at each one again.
+        if (refreshesHeld_) scheduleNext(machine);
         const bool fed = pumpEvents(machine, quiet);
         if (!quiet || fed) return;
+        holdRefreshesWhileStill(machine);
         // Nothing to do until the next tick, refresh or input: sleep on the event queue.
-        const Nanoseconds now = machine.now();
         const Nanoseconds wake = machine.nextEventTime();
+        Nanoseconds now = machine.now();
         if (wake <= now) return;
         const Nanoseconds wait = std::min<Nanoseconds>(wake - now, 1'000'000'000);
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>((wait + 999'999) / 1'000'000))) {
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / 1'000'000))) {
             handleEvent(machine, event);
             pumpEvents(machine, true);
+            return;
         }
+        // SDL waits in whole milliseconds; the rest of the wait is short and exact.
+        now = machine.now();
+        if (now < wake && wake - now <= 2'000'000) machine.clock().idleUntil(wake);
     }
 
     void deadlineReached(Machine& machine) override {
@@ -118,13 +125,39 @@ private:
     // The next moment to look at the monitor: just after the vertical retrace, when the start
     // address, preset row and panning for the coming refresh have all been latched.
     void scheduleNext(Machine& machine) {
-        const VideoTiming& timing = machine.video().timing();
-        const Nanoseconds now = machine.now();
-        const Nanoseconds latched = static_cast<Nanoseconds>(timing.retraceEndLine) * timing.line;
-        Nanoseconds next = now - now % timing.frame + latched;
-        if (next <= now) next += timing.frame;
+        refreshesHeld_ = false;
+        Nanoseconds next = nextRefresh(machine);
         if (closing_) next = closeAt_ + kCloseGrace;
         machine.setHostDeadline(next);
+    }
+
+    static Nanoseconds refreshTime(const VideoTiming& timing, std::uint64_t frame) {
+        return frame * timing.frame + static_cast<Nanoseconds>(timing.retraceEndLine) * timing.line;
+    }
+
+    static Nanoseconds nextRefresh(Machine& machine) {
+        const VideoTiming& timing = machine.video().timing();
+        const Nanoseconds now = machine.now();
+        Nanoseconds next = refreshTime(timing, now / timing.frame);
+        if (next <= now) next += timing.frame;
+        return next;
+    }
+
+    // While the program sleeps, the display changes only through the program (at its next tick
+    // or input) or by blinking: when the coming refresh would show nothing new, skip refreshes
+    // up to the next blink, so that an idle program wakes only for its timer.
+    void holdRefreshesWhileStill(Machine& machine) {
+        if (!window_ || closing_ || redraw_) return;
+        VideoAdapter& video = machine.video();
+        video.advanceTo(machine.now());
+        const Nanoseconds next = nextRefresh(machine);
+        const std::uint64_t frame = next / video.timing().frame;
+        if (watch_.differs(video, frame)) return;
+        const Nanoseconds blink = DisplayWatch::blinks(video)
+                                      ? refreshTime(video.timing(), DisplayWatch::nextBlinkFrame(frame))
+                                      : ~Nanoseconds{0};
+        machine.setHostDeadline(blink);
+        refreshesHeld_ = true;
     }
 
     void present(Machine& machine) {
@@ -342,6 +375,7 @@ private:
     DisplayWatch watch_;
     ViewArea area_;
     bool redraw_ = true;
+    bool refreshesHeld_ = false;
     std::uint64_t framesDrawn_ = 0;
     Nanoseconds firstFrameAt_ = 0;
 
