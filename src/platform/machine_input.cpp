@@ -42,6 +42,8 @@ void Machine::inputPoll() {
     quietPolls_ = activity_ ? 0 : quietPolls_ + 1;
     activity_ = false;
     host_->inputIdle(*this, quietPolls_ >= 2);
+    // Input just given is not waited for yet: the program has to take it first.
+    if (!keyboardBufferEmpty() || !mouseEvents_.empty()) quietPolls_ = 0;
     deliverInterrupts();
 }
 
@@ -60,6 +62,7 @@ void Machine::keyboardBios(Regs& r) {
             {
                 const std::uint16_t head = bdaWord(bda::kKeyboardHead);
                 r.ax = bdaWord(head);
+                noteActivity();  // a key taken is work done: the next poll is not idle yet
                 std::uint16_t next = static_cast<std::uint16_t>(head + 2);
                 if (next >= bda::kKeyboardBufferEnd) next = bda::kKeyboardBuffer;
                 setBdaWord(bda::kKeyboardHead, next);
@@ -103,6 +106,7 @@ void Machine::setMouseButtons(std::uint8_t buttons) {
 void Machine::processMouseEvent() {
     const HostMouseEvent event = mouseEvents_.front();
     mouseEvents_.pop_front();
+    activity_ = true;
     if (!mouse_.installed) {
         mouse_.buttons = event.buttons;
         return;

@@ -18,5 +18,5 @@ if(QX2_TMUX AND TARGET qx2)
   endif()
   add_test(NAME terminal_tmux_test
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/terminal_tmux_test.sh $<TARGET_FILE:qx2> ${terminal_pictures})
-  set_tests_properties(terminal_tmux_test PROPERTIES TIMEOUT 180)
+  set_tests_properties(terminal_tmux_test PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

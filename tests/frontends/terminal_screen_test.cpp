@@ -437,6 +437,9 @@ TEST(TerminalScreen, PointerPositionsMapToTheDriversScreen) {
         EXPECT_EQ(pointerToDriver(*c.screen, c.x, c.y, c.cellWidth, c.cellHeight), c.expected)
             << c.x << "," << c.y << (c.screen->graphics ? " on the picture" : " on text");
     }
+    // The program's arrow pointer sets a 640x400 range: row 1 must land on row 1.
+    EXPECT_EQ(pointerToDriver(text, 20, 1, 0, 0, 640, 400), (DriverPoint{160, 16}));
+    EXPECT_EQ(pointerToDriver(text, 79, 24, 0, 0, 640, 400), (DriverPoint{632, 384}));
 }
 
 TEST(TerminalScreen, ColourModeFromTheEnvironment) {

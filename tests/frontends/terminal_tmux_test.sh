@@ -53,6 +53,9 @@ flags() { tm display -p -t "$session" '#{cursor_flag} #{mouse_any_flag} #{altern
 start_qx2() {
     tm send-keys -t "$session" "clear; stty -g > $work/stty.before; $qx2 --terminal $*; echo EXIT=\$?; stty -g > $work/stty.after" Enter
     wait_for "Articles" 20 || fail "the main screen did not appear"
+    # The menus empty the keyboard once they are drawn and faded in: keys typed before that are
+    # thrown away, as on the original. Give slow (sanitizer) builds time to get there.
+    sleep 3
 }
 
 check_restored() {
@@ -71,6 +74,7 @@ tm send-keys -t "$session" "cd $work && PS1='$ '" Enter
 start_qx2
 tm send-keys -t "$session" Down
 wait_for "Editorial" || fail "Down did not open the first pull-down"
+sleep 1  # the pull-down empties the keyboard after drawing itself
 tm send-keys -t "$session" Enter
 wait_for "Article :" || fail "Enter did not open the article"
 tm send-keys -t "$session" Escape
@@ -108,6 +112,7 @@ if [[ -n "$pictures" ]]; then
     open_first_picture() {
         tm send-keys -t "$session" Down
         wait_for "Editorial" || fail "Down did not open the first pull-down"
+        sleep 1
         for _ in 1 2 3 4; do tm send-keys -t "$session" Right; sleep 0.3; done
         tm send-keys -t "$session" Enter
     }

@@ -260,8 +260,8 @@ void buildScreen(const VideoAdapter& video, bool monochromeMonitor, int terminal
 }
 
 DriverPoint pointerToDriver(const ScreenModel& model, int x, int y, int cellPixelWidth,
-                            int cellPixelHeight) {
-    constexpr int kWidth = 640, kHeight = 200;
+                            int cellPixelHeight, int driverWidth, int driverHeight) {
+    const long kWidth = std::max(1, driverWidth), kHeight = std::max(1, driverHeight);
     const bool pixels = cellPixelWidth > 0 && cellPixelHeight > 0;
     const int cw = pixels ? cellPixelWidth : 1;
     const int ch = pixels ? cellPixelHeight : 1;

@@ -57,14 +57,15 @@ char32_t blockForGlyph(const std::uint8_t* rows, int height, BlockStyle style);
 void buildScreen(const VideoAdapter& video, bool monochromeMonitor, int terminalColumns,
                  int terminalRows, BlockStyle style, ScreenModel& model);
 
-// Where a pointer position on the terminal lands in the mouse driver's coordinates (its
-// 640x200 virtual screen of the text modes and mode 13h). `x`, `y` are a cell (0-based), or
-// pixels when `cellPixelWidth`/`cellPixelHeight` are non-zero.
+// Where a pointer position on the terminal lands in the mouse driver's coordinates: a screen of
+// `driverWidth` x `driverHeight` (640x200 after a reset; the program may set larger ranges, such
+// as 640x400 for its arrow pointer). `x`, `y` are a cell (0-based), or pixels when
+// `cellPixelWidth`/`cellPixelHeight` are non-zero.
 struct DriverPoint {
     int x, y;
     friend bool operator==(const DriverPoint&, const DriverPoint&) = default;
 };
 DriverPoint pointerToDriver(const ScreenModel& model, int x, int y, int cellPixelWidth,
-                            int cellPixelHeight);
+                            int cellPixelHeight, int driverWidth = 640, int driverHeight = 200);
 
 }  // namespace qx2::terminal

@@ -53,11 +53,8 @@ public:
     void inputIdle(Machine& machine, bool quiet) override {
         bool delivered = pumpInput(machine, 0);
         checkSignals();
-        if (machine.now() >= nextFrame_) {
-            showFrame(machine, quiet);
-        } else {
-            machine.setHostDeadline(nextFrame_);  // what changed since is shown at the next refresh
-        }
+        idle_ = quiet && !delivered;
+        if (machine.now() >= nextFrame_) showFrame(machine);
         if (!quiet || delivered || !machine.keyboardBufferEmpty()) return;
         const Nanoseconds now = machine.now();
         const Nanoseconds next = machine.nextEventTime();
@@ -70,13 +67,16 @@ public:
         if (timeout > 0) tty_.wait(timeout);
         delivered = pumpInput(machine, 0);
         checkSignals();
-        if (delivered && machine.now() >= nextFrame_) showFrame(machine, false);
+        if (delivered) {
+            idle_ = false;
+            if (machine.now() >= nextFrame_) showFrame(machine);
+        }
     }
 
     void deadlineReached(Machine& machine) override {
-        pumpInput(machine, 0);
+        if (pumpInput(machine, 0)) idle_ = false;
         checkSignals();
-        showFrame(machine, false);
+        showFrame(machine);
     }
 
     int stopSignal() const { return tty_.stopSignal(); }
@@ -98,9 +98,10 @@ private:
                     break;
                 case InputEvent::Type::mouse: {
                     const bool pixels = event.pixels && cellWidth_ > 0 && cellHeight_ > 0;
+                    const Machine::MouseRange range = machine.mouseRange();
                     const terminal::DriverPoint p = terminal::pointerToDriver(
                         shownModel_, event.x, event.y, pixels ? cellWidth_ : 0,
-                        pixels ? cellHeight_ : 0);
+                        pixels ? cellHeight_ : 0, range.maxX + 1, range.maxY + 1);
                     machine.setShiftFlags(event.shift);
                     if (p.x != mouseX_ || p.y != mouseY_) {
                         machine.moveMouse(p.x, p.y);
@@ -163,10 +164,10 @@ private:
         }
     }
 
-    // Sends what changed. After a change the next look comes a refresh later, unless the
-    // program is waiting quietly: then whatever changes the screen (a tick, input) wakes the
-    // host anyway, and a slow look is enough.
-    void showFrame(Machine& machine, bool programQuiet) {
+    // Sends what changed. While the program is busy (or has just been given input) the next
+    // look comes a refresh later; while it waits quietly, whatever could change the screen (a
+    // tick, input) wakes the host anyway, and a slow look is enough.
+    void showFrame(Machine& machine) {
         machine.video().advanceTo(machine.now());
         terminal::buildScreen(machine.video(), monochrome_, size_.columns, size_.rows, style_,
                               model_);
@@ -175,8 +176,7 @@ private:
             tty_.write(bytes);
             std::swap(shownModel_, model_);
         }
-        const Nanoseconds period = bytes.empty() || programQuiet ? kQuietFramePeriod
-                                                                 : machine.video().timing().frame;
+        const Nanoseconds period = idle_ ? kQuietFramePeriod : machine.video().timing().frame;
         nextFrame_ = machine.now() + machine.video().timing().frame;
         machine.setHostDeadline(machine.now() + period);
     }
@@ -189,6 +189,7 @@ private:
     terminal::TerminalSize size_;
     terminal::ScreenModel model_, shownModel_;
     Nanoseconds nextFrame_ = 0;
+    bool idle_ = false;  // the program's last poll was quiet and brought nothing
     int mouseX_ = -1, mouseY_ = -1;
     std::uint8_t mouseButtons_ = 0;
     bool pixelMouseAvailable_ = false, pixelMouseOn_ = false;

@@ -110,11 +110,38 @@ private:
         SDL_SetWindowMinimumSize(window_, 320, 240);
         renderer_ = SDL_CreateRenderer(window_, -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ && softwareOpenGl()) {
+            // OpenGL drawn by the processor costs a pool of threads for each picture; SDL's own
+            // drawing into the window is far cheaper there.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
+        if (!renderer_) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
         if (!renderer_) fail("cannot draw in the window");
         SDL_StartTextInput();
         watch_.reset();
         present(machine);
+    }
+
+    // Whether the renderer is OpenGL without a graphics processor (Mesa's llvmpipe and kin).
+    bool softwareOpenGl() const {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
+        if (std::string(info.name).rfind("opengl", 0) != 0) return false;
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        if (!getString) return false;
+        constexpr unsigned int kGlRenderer = 0x1F01;
+        const unsigned char* name = getString(kGlRenderer);
+        if (!name) return false;
+        const std::string renderer(reinterpret_cast<const char*>(name));
+        for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+            if (renderer.find(soft) != std::string::npos) return true;
+        }
+        return false;
     }
 
     [[noreturn]] void fail(const char* what) {
