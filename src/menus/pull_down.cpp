@@ -3,6 +3,7 @@
 #include "console/text.h"
 #include "menus/menu_tables.h"
 #include "platform/platform.h"
+#include "shell/program.h"
 #include "pointer/mouse.h"
 #include "shell/marquee.h"
 
@@ -50,17 +51,6 @@ void showDescription() {
     setCursor(pd.descRow, pd.descColumn);
     writeCells(' ', pd.descAttr, pd.descWidth);
     teletypeString(menuState.pullDownItems[menuState.item].description);
-}
-
-// The ending of every allocation failure in the program: no way to go on without memory.
-[[noreturn]] void outOfMemory() {
-    removeTimerHook();
-    mouseReset();
-    Regs r;
-    r.ax = 0x0003;
-    platform::interrupt(0x10, r);
-    teletypeString("Out of Memory!\n");
-    platform::exitProgram(0);
 }
 
 bool onItemRow(int row) {

@@ -29,14 +29,6 @@ void setVideoMode(std::uint16_t mode) {
     platform::interrupt(0x10, r);
 }
 
-[[noreturn]] void outOfMemory() {
-    removeTimerHook();
-    mouseReset();
-    setVideoMode(0x0003);
-    teletypeString("Out of Memory!\n");
-    platform::exitProgram(0);
-}
-
 // Fills the whole record from the file at the item's offset; false when the file is too short.
 bool readPictureRecord(int handle, std::uint8_t item) {
     platform::fileSeek(handle, static_cast<long>(item) * kPictureRecordSize, 0);

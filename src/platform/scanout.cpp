@@ -1,5 +1,7 @@
 #include "platform/scanout.h"
 
+#include <algorithm>
+
 #include "platform/rom_fonts.h"
 
 namespace qx2 {
@@ -70,6 +72,34 @@ std::uint32_t textColour(const VideoAdapter& video, bool monochromeMonitor, int 
     return monochromeMonitor ? grey(colour) : colour;
 }
 
+TextGeometry textGeometry(const VideoAdapter& video) {
+    TextGeometry g{(video.crtc[0x09] & 0x1F) + 1, video.crtc[0x01] + 1, 0, 8, 0};
+    switch (video.adapter()) {
+        case Adapter::cga:
+            g.charHeight = 8;
+            g.columns = 80;
+            g.lines = 200;
+            break;
+        case Adapter::mda:
+            g.charHeight = 14;
+            g.columns = 80;
+            g.lines = 350;
+            g.cellWidth = 9;
+            break;
+        default:
+            g.lines = video.crtc[0x12] + ((video.crtc[0x07] & 0x02) << 7) +
+                      ((video.crtc[0x07] & 0x40) << 3) + 1;
+            if (video.adapter() == Adapter::vga || video.adapter() == Adapter::vgaMono) {
+                g.cellWidth = (video.sequencer[1] & 0x01) ? 8 : 9;
+            }
+            g.lines = std::min(g.lines, 480);
+            break;
+    }
+    if (g.columns > 132) g.columns = 80;
+    g.pitch = video.egaClass() ? video.crtc[0x13] * 2 : g.columns;
+    return g;
+}
+
 Picture scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame) {
     Picture picture;
     scanOut(video, monochromeMonitor, frame, picture);
@@ -96,30 +126,12 @@ void scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t fr
         return;
     }
 
-    // Geometry.
-    int charHeight = (video.crtc[0x09] & 0x1F) + 1;
-    int columns = video.crtc[0x01] + 1;
-    int lines = 0;
-    int cellWidth = 8;
-    if (adapter == Adapter::cga) {
-        charHeight = 8;
-        columns = 80;
-        lines = 200;
-    } else if (adapter == Adapter::mda) {
-        charHeight = 14;
-        columns = 80;
-        lines = 350;
-        cellWidth = 9;
-    } else {
-        lines = video.crtc[0x12] + ((video.crtc[0x07] & 0x02) << 7) +
-                ((video.crtc[0x07] & 0x40) << 3) + 1;
-        if (adapter == Adapter::vga || adapter == Adapter::vgaMono) {
-            cellWidth = (video.sequencer[1] & 0x01) ? 8 : 9;
-        }
-        if (lines > 480) lines = 480;
-    }
-    if (columns > 132) columns = 80;
-    const int pitch = egaClass ? video.crtc[0x13] * 2 : columns;
+    const TextGeometry geometry = textGeometry(video);
+    const int charHeight = geometry.charHeight;
+    const int columns = geometry.columns;
+    const int lines = geometry.lines;
+    const int cellWidth = geometry.cellWidth;
+    const int pitch = geometry.pitch;
     const int width = columns * cellWidth;
     picture.width = width;
     picture.height = lines;

@@ -17,6 +17,16 @@ struct Picture {
     std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row-major
 };
 
+// The text screen's shape as the CRT controller and sequencer set it.
+struct TextGeometry {
+    int charHeight;  // scan lines per character row
+    int columns;     // characters shown per row
+    int lines;       // scan lines shown
+    int cellWidth;   // dots per character: 9 in VGA text, else 8
+    int pitch;       // characters from one row to the next in memory
+};
+TextGeometry textGeometry(const VideoAdapter& video);
+
 // `frame` counts refreshes; it drives the cursor's and the characters' blinking.
 void scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame,
              Picture& picture);

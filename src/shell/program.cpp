@@ -124,6 +124,14 @@ void loadRomFontForAdapter() {
     platform::interrupt(0x10, r);
 }
 
+void outOfMemory() {
+    removeTimerHook();
+    mouseReset();
+    setTextMode3();
+    teletypeString("Out of Memory!\n");
+    platform::exitProgram(0);
+}
+
 void handleBreak() {
     platform::ignoreBreak();
     mouseReset();

@@ -132,31 +132,13 @@ void buildScreen(const VideoAdapter& video, bool monochromeMonitor, int terminal
     const bool egaClass = video.egaClass();
     const bool hasAc = video.hasAttributeController();
 
-    // Geometry, as the scan-out has it.
-    int charHeight = (video.crtc[0x09] & 0x1F) + 1;
-    int columns = video.crtc[0x01] + 1;
-    int lines = 0;
-    int cellWidth = 8;
-    if (adapter == Adapter::cga) {
-        charHeight = 8;
-        columns = 80;
-        lines = 200;
-    } else if (adapter == Adapter::mda) {
-        charHeight = 14;
-        columns = 80;
-        lines = 350;
-        cellWidth = 9;
-    } else {
-        lines = video.crtc[0x12] + ((video.crtc[0x07] & 0x02) << 7) +
-                ((video.crtc[0x07] & 0x40) << 3) + 1;
-        if (adapter == Adapter::vga || adapter == Adapter::vgaMono) {
-            cellWidth = (video.sequencer[1] & 0x01) ? 8 : 9;
-        }
-        lines = std::min(lines, 480);
-    }
-    if (columns > 132) columns = 80;
+    const TextGeometry geometry = textGeometry(video);
+    const int charHeight = geometry.charHeight;
+    const int columns = geometry.columns;
+    const int lines = geometry.lines;
+    const int cellWidth = geometry.cellWidth;
     const int rows = std::max(1, lines / charHeight);
-    const int pitch = egaClass ? video.crtc[0x13] * 2 : columns;
+    const int pitch = geometry.pitch;
     model.resize(columns, rows);
 
     // Scrolling, to the nearest whole cell.

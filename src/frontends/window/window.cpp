@@ -197,6 +197,12 @@ private:
             scanOut(video, machine.personality().monochrome(), frame, picture_);
             upload();
         }
+        if (!pointerKnown_ && SDL_GetMouseFocus() == window_) {
+            // A pointer already resting on the window when it opened has sent no motion yet.
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            pointerAt(machine, x, y);
+        }
         updateCursor(machine);
         if (!changed && !redraw_) return;
         redraw_ = false;
@@ -349,6 +355,7 @@ private:
         toPixels(x, y);
         pointerX_ = x;
         pointerY_ = y;
+        pointerKnown_ = true;
         pointerInside_ = insideArea(area_, x, y);
         pointerMoved_ = true;
         updateCursor(machine);
@@ -414,6 +421,7 @@ private:
     bool textExpected_ = false;
     int pointerX_ = 0, pointerY_ = 0;
     bool pointerInside_ = false;
+    bool pointerKnown_ = false;
     bool pointerMoved_ = false;
     DriverPoint lastDriverPoint_{-1, -1};
     std::uint8_t buttons_ = 0;
