@@ -300,7 +300,21 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
         case 0x379: return printer_.status();
         default: break;
     }
-    if (video_.handlesPort(port)) return video_.readPort(port, now());
+    if (video_.handlesPort(port)) {
+        const std::uint8_t value = video_.readPort(port, now());
+        if ((port == 0x3DA || port == 0x3BA) && !clock_->isVirtual()) {
+            // Waiting for the retrace: on the host's clock, sleep until the bits can change
+            // instead of spinning.
+            if (value == lastStatus_ && ++statusRepeats_ > 16) {
+                clock_->idleUntil(std::min(video_.nextStatusChange(now()), nextEventTime()));
+                statusRepeats_ = 0;
+            } else if (value != lastStatus_) {
+                statusRepeats_ = 0;
+            }
+            lastStatus_ = value;
+        }
+        return value;
+    }
     return 0xFF;
 }
 

@@ -193,6 +193,8 @@ private:
     int interruptDepth_ = 0;
     bool activity_ = false;
     int quietPolls_ = 0;
+    std::uint8_t lastStatus_ = 0;  // the last input status read, and how often it came again
+    int statusRepeats_ = 0;
     bool displayChanged_ = false;
     bool modeSetSinceStart_ = false;
     int consoleStartRow_ = 0;  // where the program's own output began on the DOS screen

@@ -17,6 +17,14 @@ int runProgram(Machine& machine, Host& host, const std::vector<std::string>& pro
                bool echoScreen) {
     Machine::setCurrent(&machine);
     machine.setHost(&host);
+    // However the run ends (a host may stop it by throwing), the machine is let go.
+    struct Release {
+        Machine& machine;
+        ~Release() {
+            machine.setHost(nullptr);
+            if (Machine::current() == &machine) Machine::setCurrent(nullptr);
+        }
+    } release{machine};
     std::vector<const char*> argv;
     argv.push_back("QX#2.EXE");
     for (const auto& arg : programArgs) argv.push_back(arg.c_str());
@@ -28,13 +36,11 @@ int runProgram(Machine& machine, Host& host, const std::vector<std::string>& pro
     } catch (const ProgramExit& exit) {
         status = exit.status;
     }
-    machine.setHost(nullptr);
     if (echoScreen) {
         const std::string text = machine.textScreenForConsole();
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
-    Machine::setCurrent(nullptr);
     return status;
 }
 
