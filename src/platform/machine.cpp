@@ -43,6 +43,8 @@ std::uint8_t Machine::readByte(std::uint32_t linear) const {
 void Machine::writeByte(std::uint32_t linear, std::uint8_t value) {
     linear &= 0xFFFFF;
     if (linear >= 0xA0000 && linear < 0xC0000) {
+        // Display memory sits on the slow expansion bus: each byte written takes its time.
+        clock_->spend(costs_.videoWrite);
         video_.writeMemory(linear, value);
         noteActivity();
         displayChanged_ = true;
@@ -303,15 +305,21 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
     if (video_.handlesPort(port)) {
         const std::uint8_t value = video_.readPort(port, now());
         if ((port == 0x3DA || port == 0x3BA) && !clock_->isVirtual()) {
-            // Waiting for the retrace: on the host's clock, sleep until the bits can change
-            // instead of spinning.
-            if (value == lastStatus_ && ++statusRepeats_ > 16) {
-                clock_->idleUntil(std::min(video_.nextStatusChange(now()), nextEventTime()));
+            // Waiting for the vertical retrace: on the host's clock, sleep until shortly before
+            // the retrace bit can change instead of spinning. The sync pulse is only 64 us
+            // long, so the last stretch is still polled.
+            const std::uint8_t retrace = value & 0x08;
+            if (retrace == lastStatus_ && ++statusRepeats_ > 16) {
+                const Nanoseconds edge = video_.nextRetraceEdge(now());
+                constexpr Nanoseconds kMargin = 1'000'000;
+                if (edge > now() + 2 * kMargin) {
+                    clock_->idleUntil(std::min(edge - kMargin, nextEventTime()));
+                }
                 statusRepeats_ = 0;
-            } else if (value != lastStatus_) {
+            } else if (retrace != lastStatus_) {
                 statusRepeats_ = 0;
             }
-            lastStatus_ = value;
+            lastStatus_ = retrace;
         }
         return value;
     }

@@ -44,6 +44,7 @@ struct OperationCosts {
     Nanoseconds portAccess = 1'000;
     Nanoseconds serviceCall = 20'000;
     Nanoseconds keyTest = 20'000;
+    Nanoseconds videoWrite = 500;  // one byte to display memory over an ISA bus
 };
 
 class Machine {

@@ -203,6 +203,16 @@ Nanoseconds VideoAdapter::nextStatusChange(Nanoseconds now) const {
     return frameStart + std::max<Nanoseconds>(candidate, inFrame + 1);
 }
 
+Nanoseconds VideoAdapter::nextRetraceEdge(Nanoseconds now) const {
+    const Nanoseconds frameStart = now - now % timing_.frame;
+    const Nanoseconds start = static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;
+    const Nanoseconds end = static_cast<Nanoseconds>(timing_.retraceEndLine) * timing_.line;
+    const Nanoseconds inFrame = now - frameStart;
+    if (inFrame < start) return frameStart + start;
+    if (inFrame < end) return frameStart + end;
+    return frameStart + timing_.frame + start;
+}
+
 Nanoseconds VideoAdapter::nextFrameStart(Nanoseconds now) const {
     const Nanoseconds syncStart =
         static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;

@@ -60,6 +60,8 @@ public:
     void advanceTo(Nanoseconds now);
     // Time of the next change of the input status bits after `now`.
     Nanoseconds nextStatusChange(Nanoseconds now) const;
+    // The next start or end of the vertical retrace after `now`.
+    Nanoseconds nextRetraceEdge(Nanoseconds now) const;
     // The start of the next vertical retrace after `now`.
     Nanoseconds nextFrameStart(Nanoseconds now) const;
     std::uint64_t frameNumber(Nanoseconds now) const { return now / timing_.frame; }

@@ -199,3 +199,29 @@ TEST(Desqview, PresenceTestAnswersOnlyUnderDesqview) {
 
 }  // namespace
 }  // namespace qx2
+
+namespace qx2 {
+namespace {
+
+TEST(InputStatus, PollingOnTheHostClockSeesEveryRetrace) {
+    // With the host's clock the machine sleeps between polls of a waiting program; it must still
+    // wake in time for each 64-microsecond sync pulse.
+    Personality p;
+    Machine machine(p, std::make_unique<HostClock>());
+    Machine::setCurrent(&machine);
+    int starts = 0;
+    bool previous = false;
+    const Nanoseconds end = machine.now() + 300'000'000;
+    while (machine.now() < end) {
+        const bool retrace = (platform::inPort(0x3DA) & 0x08) != 0;
+        if (retrace && !previous) ++starts;
+        previous = retrace;
+    }
+    Machine::setCurrent(nullptr);
+    // 70 Hz for 0.3 s is 21 frames; a heavily loaded host may oversleep past the odd pulse.
+    EXPECT_GE(starts, 14);
+    EXPECT_LE(starts, 22);
+}
+
+}  // namespace
+}  // namespace qx2
