@@ -311,7 +311,7 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
             const std::uint8_t retrace = value & 0x08;
             if (retrace == lastStatus_ && ++statusRepeats_ > 16) {
                 const Nanoseconds edge = video_.nextRetraceEdge(now());
-                constexpr Nanoseconds kMargin = 1'000'000;
+                constexpr Nanoseconds kMargin = 2'000'000;
                 if (edge > now() + 2 * kMargin) {
                     clock_->idleUntil(std::min(edge - kMargin, nextEventTime()));
                 }

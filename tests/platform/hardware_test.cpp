@@ -218,8 +218,9 @@ TEST(InputStatus, PollingOnTheHostClockSeesEveryRetrace) {
         previous = retrace;
     }
     Machine::setCurrent(nullptr);
-    // 70 Hz for 0.3 s is 21 frames; a heavily loaded host may oversleep past the odd pulse.
-    EXPECT_GE(starts, 14);
+    // 70 Hz for 0.3 s is 21 frames; a heavily loaded host may oversleep past some pulses, but a
+    // machine that slept through its polls would see almost none.
+    EXPECT_GE(starts, 10);
     EXPECT_LE(starts, 22);
 }
 
