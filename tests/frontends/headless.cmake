@@ -1,2 +1,2 @@
-qx2_add_test(headless_tests headless_script_test.cpp headless_run_test.cpp)
+qx2_add_test(headless_tests headless_script_test.cpp headless_run_test.cpp host_options_test.cpp)
 target_link_libraries(headless_tests PRIVATE qx2_headless)
