@@ -100,6 +100,196 @@ TextGeometry textGeometry(const VideoAdapter& video) {
     return g;
 }
 
+TextOrigin textOrigin(const VideoAdapter& video) {
+    if (!video.egaClass()) return {video.startAddress(), 0, 0, 0};
+    const LatchedDisplay& shown = video.latched;
+    int pixelShift = 0;
+    if (video.hasAttributeController()) {
+        const int pan = shown.pelPanning & 0x0F;
+        pixelShift = textGeometry(video).cellWidth == 9 ? (pan < 8 ? pan + 1 : 0) : (pan & 7);
+    }
+    return {shown.startAddress, shown.presetRowScan & 0x1F, (shown.presetRowScan >> 5) & 3,
+            pixelShift};
+}
+
+namespace {
+
+// For each glyph byte, a mask per dot: all ones where the dot is lit.
+struct DotMasks {
+    std::uint32_t masks[256][8];
+    constexpr DotMasks() : masks{} {
+        for (int glyph = 0; glyph < 256; ++glyph) {
+            for (int bit = 0; bit < 8; ++bit) {
+                masks[glyph][bit] = (glyph & (0x80 >> bit)) ? 0xFFFFFFFFu : 0u;
+            }
+        }
+    }
+};
+constexpr DotMasks kDotMasks;
+
+// Everything a text scan line needs that is the same for the whole picture.
+class TextScan {
+public:
+    TextScan(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame)
+        : video_(video), adapter_(video.adapter()), egaClass_(video.egaClass()),
+          geometry_(textGeometry(video)), origin_(textOrigin(video)) {
+        const bool hasAc = video.hasAttributeController();
+        const int cellWidth = geometry_.cellWidth;
+        if (hasAc) {
+            blinkEnabled_ = (video.attribute[0x10] & 0x08) != 0;
+            lineGraphics_ = (video.attribute[0x10] & 0x04) != 0;
+            monoAttributes_ = (video.attribute[0x10] & 0x02) != 0;
+        } else {
+            blinkEnabled_ = (video.modeSelect & 0x20) != 0;
+            lineGraphics_ = adapter_ == Adapter::mda;
+            monoAttributes_ = adapter_ == Adapter::mda;
+        }
+        displayOn_ = !hasAc || (video.attributeIndex & 0x20) != 0;
+        blinkOn_ = (frame / 16) % 2 == 0;  // characters: 32-frame period
+        const bool cursorOn = (frame / 8) % 2 == 0;  // cursor: 16-frame period
+        cursorStart_ = video.crtc[0x0A] & 0x1F;
+        cursorEnd_ = video.crtc[0x0B] & 0x1F;
+        cursorVisible_ = !(video.crtc[0x0A] & 0x20) && cursorOn;
+        cursorLocation_ = (video.crtc[0x0E] << 8) | video.crtc[0x0F];
+        underlineRow_ = egaClass_ ? (video.crtc[0x14] & 0x1F) : 12;
+        for (int i = 0; i < 16; ++i) palette_[i] = textColour(video, monochromeMonitor, i);
+        if (!displayOn_) {
+            overscan_ = adapter_ == Adapter::ega ? egaColour(video.attribute[0x11])
+                                                 : dacColour(video, video.attribute[0x11]);
+        }
+        // Font: the adapter's plane 2 (character map select in sequencer 03h), or the ROM.
+        const std::uint8_t mapSelect = video.sequencer[3];
+        mapA_ = ((mapSelect >> 3) & 4) | ((mapSelect >> 2) & 3);
+        mapB_ = ((mapSelect >> 2) & 4) | (mapSelect & 3);
+        linePixels_.resize(static_cast<std::size_t>((geometry_.columns + 2) * cellWidth));
+    }
+
+    int width() const { return geometry_.columns * geometry_.cellWidth; }
+    int height() const { return geometry_.lines; }
+
+    void line(int y, std::uint32_t* row) {
+        const int w = width();
+        if (!displayOn_) {
+            std::fill(row, row + w, overscan_);
+            return;
+        }
+        static constexpr std::uint32_t kBlockOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
+                                                          0x2000, 0x6000, 0xA000, 0xE000};
+        const auto& fontPlane = video_.planes[2];
+        const int cellWidth = geometry_.cellWidth;
+        const int rowLine = y + origin_.presetRow;
+        const int charRow = rowLine / geometry_.charHeight;
+        const int lineInChar = rowLine % geometry_.charHeight;
+        const int fetchColumns = geometry_.columns + 2;
+        const bool cursorLine = cursorVisible_ && lineInChar >= cursorStart_ && lineInChar <= cursorEnd_;
+        const bool underlineLine = lineInChar == underlineRow_;
+        const int rowAddress = origin_.start + charRow * geometry_.pitch + origin_.bytePan;
+        for (int c = 0; c < fetchColumns; ++c) {
+            const int address = (rowAddress + c) & 0xFFFF;
+            const std::uint32_t byteOffset = (static_cast<std::uint32_t>(address) * 2) & 0xFFFF;
+            const std::uint8_t ch = video_.planes[0][byteOffset];
+            const std::uint8_t attr = video_.planes[1][(byteOffset + 1) & 0xFFFF];
+            std::uint8_t glyph;
+            if (egaClass_) {
+                const int map = (attr & 0x08) ? mapA_ : mapB_;
+                glyph = fontPlane[(kBlockOffset[map] + ch * 32u + static_cast<std::uint32_t>(lineInChar)) & 0xFFFF];
+            } else if (adapter_ == Adapter::cga) {
+                glyph = kRomFont8x8[ch * 8 + lineInChar];
+            } else {
+                glyph = kRomFont8x14[ch * 14 + lineInChar];
+            }
+            int fg = attr & 0x0F;
+            int bg = attr >> 4;
+            if (blinkEnabled_) {
+                bg &= 7;
+                if ((attr & 0x80) && !blinkOn_) glyph = 0;
+            }
+            if (monoAttributes_) {
+                // Monochrome attributes: reverse video, underline, intensity.
+                if ((attr & 0x77) == 0x70) {
+                    fg = 0;
+                    bg = 7 | (bg & 8);
+                } else {
+                    if ((attr & 0x07) == 0x01 && underlineLine) glyph = 0xFF;
+                    fg = (attr & 0x07) ? (7 | (attr & 8)) : 0;
+                    bg = 0 | (blinkEnabled_ ? 0 : (attr & 0x80 ? 8 : 0));
+                }
+            }
+            if (cursorLine && address == cursorLocation_) glyph = 0xFF;
+            const std::uint32_t fgColour = palette_[fg];
+            const std::uint32_t bgColour = palette_[bg];
+            const std::uint32_t diff = fgColour ^ bgColour;
+            const std::uint32_t* masks = kDotMasks.masks[glyph];
+            std::uint32_t* out = &linePixels_[static_cast<std::size_t>(c * cellWidth)];
+            for (int bit = 0; bit < 8; ++bit) out[bit] = bgColour ^ (diff & masks[bit]);
+            if (cellWidth == 9) {
+                const bool repeat = lineGraphics_ && ch >= 0xC0 && ch <= 0xDF;
+                out[8] = (repeat && (glyph & 1)) ? fgColour : bgColour;
+            }
+        }
+        std::copy_n(linePixels_.begin() + origin_.pixelShift, w, row);
+    }
+
+private:
+    const VideoAdapter& video_;
+    Adapter adapter_;
+    bool egaClass_;
+    TextGeometry geometry_;
+    TextOrigin origin_;
+    bool blinkEnabled_ = false, lineGraphics_ = false, monoAttributes_ = false;
+    bool displayOn_ = true, blinkOn_ = true, cursorVisible_ = false;
+    int cursorStart_ = 0, cursorEnd_ = 0, cursorLocation_ = 0, underlineRow_ = 0;
+    std::uint32_t palette_[16] = {};
+    std::uint32_t overscan_ = 0;
+    int mapA_ = 0, mapB_ = 0;
+    std::vector<std::uint32_t> linePixels_;
+};
+
+void scanOutMode13h(const VideoAdapter& video, bool monochromeMonitor, int firstLine, int lastLine,
+                    Picture& picture) {
+    std::uint32_t lookup[256];
+    for (int i = 0; i < 256; ++i) {
+        lookup[i] = monochromeMonitor ? grey(dacColour(video, i)) : dacColour(video, i);
+    }
+    const auto end = static_cast<std::uint32_t>(lastLine) * 320;
+    for (auto i = static_cast<std::uint32_t>(firstLine) * 320; i < end; ++i) {
+        picture.pixels[i] = lookup[video.planes[i & 3][i]];
+    }
+}
+
+// Makes lines [firstLine, firstLine + lineCount) of the picture; the whole picture, sized
+// afresh, when `whole` is set or the picture's size is not the display's.
+void scan(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame, int firstLine,
+          int lineCount, bool whole, Picture& picture) {
+    auto fit = [&](int width, int height) {
+        if (picture.width != width || picture.height != height ||
+            picture.pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+            whole = true;
+        }
+        if (whole) {
+            picture.width = width;
+            picture.height = height;
+            picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            firstLine = 0;
+            lineCount = height;
+        }
+        firstLine = std::clamp(firstLine, 0, height);
+        return std::clamp(firstLine + std::max(lineCount, 0), firstLine, height);
+    };
+    if (video.mode13h) {
+        const int lastLine = fit(320, 200);
+        scanOutMode13h(video, monochromeMonitor, firstLine, lastLine, picture);
+        return;
+    }
+    TextScan text(video, monochromeMonitor, frame);
+    const int lastLine = fit(text.width(), text.height());
+    for (int y = firstLine; y < lastLine; ++y) {
+        text.line(y, &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)]);
+    }
+}
+
+}  // namespace
+
 Picture scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame) {
     Picture picture;
     scanOut(video, monochromeMonitor, frame, picture);
@@ -108,140 +298,12 @@ Picture scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t
 
 void scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame,
              Picture& picture) {
-    const Adapter adapter = video.adapter();
-    const bool egaClass = video.egaClass();
-    const bool hasAc = video.hasAttributeController();
+    scan(video, monochromeMonitor, frame, 0, 0, true, picture);
+}
 
-    if (video.mode13h) {
-        picture.width = 320;
-        picture.height = 200;
-        picture.pixels.resize(320 * 200);
-        std::uint32_t lookup[256];
-        for (int i = 0; i < 256; ++i) {
-            lookup[i] = monochromeMonitor ? grey(dacColour(video, i)) : dacColour(video, i);
-        }
-        for (std::uint32_t i = 0; i < 64000; ++i) {
-            picture.pixels[i] = lookup[video.planes[i & 3][i]];
-        }
-        return;
-    }
-
-    const TextGeometry geometry = textGeometry(video);
-    const int charHeight = geometry.charHeight;
-    const int columns = geometry.columns;
-    const int lines = geometry.lines;
-    const int cellWidth = geometry.cellWidth;
-    const int pitch = geometry.pitch;
-    const int width = columns * cellWidth;
-    picture.width = width;
-    picture.height = lines;
-    picture.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(lines), 0);
-
-    const LatchedDisplay& shown = video.latched;
-    const int start = egaClass ? shown.startAddress : video.startAddress();
-    const int presetRow = egaClass ? (shown.presetRowScan & 0x1F) : 0;
-    const int bytePan = egaClass ? ((shown.presetRowScan >> 5) & 3) : 0;
-    int pixelShift = 0;
-    if (hasAc) {
-        const int pan = shown.pelPanning & 0x0F;
-        pixelShift = cellWidth == 9 ? (pan < 8 ? pan + 1 : 0) : (pan & 7);
-    }
-
-    // Attribute handling.
-    bool blinkEnabled;
-    bool lineGraphics;
-    bool monoAttributes = false;
-    if (hasAc) {
-        blinkEnabled = (video.attribute[0x10] & 0x08) != 0;
-        lineGraphics = (video.attribute[0x10] & 0x04) != 0;
-        monoAttributes = (video.attribute[0x10] & 0x02) != 0;
-    } else {
-        blinkEnabled = (video.modeSelect & 0x20) != 0;
-        lineGraphics = adapter == Adapter::mda;
-        monoAttributes = adapter == Adapter::mda;
-    }
-    const bool displayOn = !hasAc || (video.attributeIndex & 0x20) != 0;
-    const bool blinkOn = (frame / 16) % 2 == 0;          // characters: 32-frame period
-    const bool cursorOn = (frame / 8) % 2 == 0;          // cursor: 16-frame period
-    const int cursorStart = video.crtc[0x0A] & 0x1F;
-    const int cursorEnd = video.crtc[0x0B] & 0x1F;
-    const bool cursorVisible = !(video.crtc[0x0A] & 0x20) && cursorOn;
-    const int cursorLocation = (video.crtc[0x0E] << 8) | video.crtc[0x0F];
-    const int underlineRow = egaClass ? (video.crtc[0x14] & 0x1F) : 12;
-
-    std::uint32_t palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = textColour(video, monochromeMonitor, i);
-    if (!displayOn) {
-        const std::uint32_t overscan =
-            adapter == Adapter::ega ? egaColour(video.attribute[0x11])
-                                    : dacColour(video, video.attribute[0x11]);
-        std::fill(picture.pixels.begin(), picture.pixels.end(), overscan);
-        return;
-    }
-
-    // Font: the adapter's plane 2 (character map select in sequencer 03h), or the ROM.
-    const std::uint8_t mapSelect = video.sequencer[3];
-    const int mapA = ((mapSelect >> 3) & 4) | ((mapSelect >> 2) & 3);
-    const int mapB = ((mapSelect >> 2) & 4) | (mapSelect & 3);
-    static constexpr std::uint32_t kBlockOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
-                                                      0x2000, 0x6000, 0xA000, 0xE000};
-    const auto& fontPlane = video.planes[2];
-
-    const int fetchColumns = columns + 2;
-    std::vector<std::uint32_t> linePixels(static_cast<std::size_t>(fetchColumns * cellWidth));
-    for (int y = 0; y < lines; ++y) {
-        const int rowLine = y + presetRow;
-        const int charRow = rowLine / charHeight;
-        const int lineInChar = rowLine % charHeight;
-        for (int c = 0; c < fetchColumns; ++c) {
-            const int address = (start + charRow * pitch + bytePan + c) & 0xFFFF;
-            const std::uint32_t byteOffset = (static_cast<std::uint32_t>(address) * 2) & 0xFFFF;
-            const std::uint8_t ch = video.planes[0][byteOffset];
-            const std::uint8_t attr = video.planes[1][(byteOffset + 1) & 0xFFFF];
-            std::uint8_t glyph;
-            if (egaClass) {
-                const int map = (attr & 0x08) ? mapA : mapB;
-                glyph = fontPlane[(kBlockOffset[map] + ch * 32u + static_cast<std::uint32_t>(lineInChar)) & 0xFFFF];
-            } else if (adapter == Adapter::cga) {
-                glyph = kRomFont8x8[ch * 8 + lineInChar];
-            } else {
-                glyph = kRomFont8x14[ch * 14 + lineInChar];
-            }
-            int fg = attr & 0x0F;
-            int bg = attr >> 4;
-            if (blinkEnabled) {
-                bg &= 7;
-                if ((attr & 0x80) && !blinkOn) glyph = 0;
-            }
-            if (monoAttributes) {
-                // Monochrome attributes: reverse video, underline, intensity.
-                if ((attr & 0x77) == 0x70) {
-                    fg = 0;
-                    bg = 7 | (bg & 8);
-                } else {
-                    if ((attr & 0x07) == 0x01 && lineInChar == underlineRow) glyph = 0xFF;
-                    fg = (attr & 0x07) ? (7 | (attr & 8)) : 0;
-                    bg = 0 | (blinkEnabled ? 0 : (attr & 0x80 ? 8 : 0));
-                }
-            }
-            if (cursorVisible && address == cursorLocation && lineInChar >= cursorStart &&
-                lineInChar <= cursorEnd) {
-                glyph = 0xFF;
-            }
-            const std::uint32_t fgColour = palette[fg];
-            const std::uint32_t bgColour = palette[bg];
-            std::uint32_t* out = &linePixels[static_cast<std::size_t>(c * cellWidth)];
-            for (int bit = 0; bit < 8; ++bit) {
-                out[bit] = (glyph & (0x80 >> bit)) ? fgColour : bgColour;
-            }
-            if (cellWidth == 9) {
-                const bool repeat = lineGraphics && ch >= 0xC0 && ch <= 0xDF;
-                out[8] = (repeat && (glyph & 1)) ? fgColour : bgColour;
-            }
-        }
-        std::uint32_t* row = &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        for (int x = 0; x < width; ++x) row[x] = linePixels[static_cast<std::size_t>(x + pixelShift)];
-    }
+void scanOutLines(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame,
+                  int firstLine, int lineCount, Picture& picture) {
+    scan(video, monochromeMonitor, frame, firstLine, lineCount, false, picture);
 }
 
 }  // namespace qx2

@@ -31,6 +31,24 @@ TextGeometry textGeometry(const VideoAdapter& video);
 void scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame,
              Picture& picture);
 Picture scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame);
+// Only scan lines [firstLine, firstLine + lineCount) of a picture made before by scanOut; they
+// come out exactly as in a whole scan-out. Should the display's size no longer be the
+// picture's, the whole picture is made afresh.
+void scanOutLines(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t frame,
+                  int firstLine, int lineCount, Picture& picture);
+
+// Where the text picture comes from in text memory, as latched for the coming refresh: scan
+// line y shows character row (y + presetRow) / charHeight, whose first character is at
+// address start + row * pitch + bytePan (then wrapping at 64K characters); the row's dots are
+// moved pixelShift to the left, so that character c of it starts at picture pixel
+// c * cellWidth - pixelShift.
+struct TextOrigin {
+    int start;
+    int presetRow;
+    int bytePan;
+    int pixelShift;
+};
+TextOrigin textOrigin(const VideoAdapter& video);
 
 // A DAC value (6 bits) as an 8-bit intensity.
 constexpr std::uint8_t dacTo8Bit(std::uint8_t v) {

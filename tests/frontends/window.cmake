@@ -1,8 +1,10 @@
 # The window front end's parts that need no display: key translation, picture geometry and
-# pointer mapping, and the change watch that keeps an idle screen from being drawn.
+# pointer mapping, the change watch that keeps an idle screen from being drawn and finds what
+# changed, and the scaling that redraws just that.
 if(TARGET qx2_window)
   qx2_add_test(window_test ${CMAKE_CURRENT_LIST_DIR}/window_keys_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/window_display_watch_test.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/window_display_watch_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/window_scale_test.cpp)
   target_link_libraries(window_test PRIVATE qx2_window)
 endif()

@@ -119,5 +119,146 @@ TEST(DisplayWatch, Mode13hIgnoresTheBlinkTimer) {
     EXPECT_TRUE(watch.changed(machine->video(), 41));
 }
 
+// Cell (row, column) of the 80 x 25 text screen.
+void putCell(Machine& m, int row, int column, std::uint8_t ch, std::uint8_t attr) {
+    m.writeWord(0xB8000u + static_cast<std::uint32_t>((row * 80 + column) * 2),
+                static_cast<std::uint16_t>(ch | (attr << 8)));
+}
+
+void placeCursor(Machine& m, int row, int column) {
+    Regs r;
+    r.ax = 0x0200;
+    r.dx = static_cast<std::uint16_t>((row << 8) | column);
+    m.videoBios(r);
+}
+
+TEST(DisplayWatch, FindsTheLinesAndPixelsThatChanged) {
+    // 9-dot cells, 16 lines to a row, 720 x 400. Each case starts from a still screen shown at
+    // refresh 0 (after `before`), changes it and looks at refresh `frame`.
+    using Bands = std::vector<LineBand>;
+    const auto none = [](Machine&) {};
+    const auto cursorOn = [](Machine& m) {
+        Regs r;
+        r.ax = 0x0100;
+        r.cx = 0x0607;
+        m.videoBios(r);
+        placeCursor(m, 2, 0);
+    };
+    const auto blinking = [](Machine& m) {
+        Regs r;
+        r.ax = 0x1003;
+        r.bx = 0x0001;
+        m.videoBios(r);
+        putCell(m, 7, 10, 'B', 0x87);
+    };
+    const struct {
+        const char* what;
+        std::function<void(Machine&)> before;
+        std::function<void(Machine&)> change;
+        std::uint64_t frame;
+        bool whole;
+        Bands bands;
+    } cases[] = {
+        {"one cell of the top row", none, [](Machine& m) { putCell(m, 0, 5, 'Q', 0x07); }, 1,
+         false, {{0, 16, 45, 9}}},
+        {"cells far apart on the bottom row", none,
+         [](Machine& m) { putCell(m, 24, 0, 'Q', 0x07); putCell(m, 24, 79, 'Q', 0x07); }, 1,
+         false, {{384, 16, 0, 720}}},
+        {"an attribute only", none, [](Machine& m) { putCell(m, 3, 1, ' ', 0x70); }, 1, false,
+         {{48, 16, 9, 9}}},
+        {"two rows apart", none,
+         [](Machine& m) { putCell(m, 3, 2, 'Q', 0x07); putCell(m, 10, 4, 'Q', 0x07); }, 1, false,
+         {{48, 16, 18, 9}, {160, 16, 36, 9}}},
+        {"two rows touching make one band", none,
+         [](Machine& m) { putCell(m, 3, 2, 'Q', 0x07); putCell(m, 4, 6, 'Q', 0x07); }, 1, false,
+         {{48, 32, 18, 45}}},
+        {"memory past the screen", none, [](Machine& m) { m.writeByte(0xB8000 + 4000, 'Q'); }, 1,
+         false, {}},
+        {"the same character written again", [](Machine& m) { putCell(m, 0, 0, 'Q', 0x07); },
+         [](Machine& m) { putCell(m, 0, 0, 'Q', 0x07); }, 1, false, {}},
+        {"the cursor moved down", cursorOn, [](Machine& m) { placeCursor(m, 5, 3); }, 1, false,
+         {{32, 16, 0, 9}, {80, 16, 27, 9}}},
+        {"the cursor blinked off", cursorOn, none, 8, false, {{32, 16, 0, 9}}},
+        {"the cursor blinked off and on again", cursorOn, none, 16, false, {}},
+        {"blinking characters blinked", blinking, none, 16, false, {{112, 16, 90, 9}}},
+        {"blinking characters between blinks", blinking, none, 8, false, {}},
+        {"a DAC colour", none, [](Machine& m) { m.outPort(0x3C8, 0); m.outPort(0x3C9, 9); }, 1,
+         true, {}},
+        {"a glyph", none, [](Machine& m) { m.video().planes[2][0x41 * 32 + 3] ^= 0xFF; }, 1, true,
+         {}},
+        {"the start address", none, [](Machine& m) { m.outPort(0x3D4, 0x0D); m.outPort(0x3D5, 80); },
+         1, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto machine = vgaMachine();
+        stillScreen(*machine);
+        c.before(*machine);
+        VideoAdapter& video = machine->video();
+        video.advanceTo(machine->now() + video.timing().frame);
+        DisplayWatch watch;
+        ASSERT_TRUE(watch.update(video, 0).whole);
+        Picture picture = scanOut(video, false, 0);
+        c.change(*machine);
+        video.advanceTo(machine->now() + 2 * video.timing().frame);
+        const DisplayChange change = watch.update(video, c.frame);
+        EXPECT_EQ(change.whole, c.whole);
+        EXPECT_EQ(change.bands, c.bands);
+        // Making only the bands again gives the picture of the new state.
+        if (!change.whole) {
+            for (const LineBand& band : change.bands) {
+                scanOutLines(video, false, c.frame, band.first, band.count, picture);
+            }
+            EXPECT_TRUE(picture.pixels == scanOut(video, false, c.frame).pixels);
+        }
+        EXPECT_FALSE(watch.update(video, c.frame).any());
+    }
+}
+
+TEST(DisplayWatch, FindsChangedLinesInMode13hAndUnderPresetRowAndPanning) {
+    {
+        auto machine = vgaMachine();
+        Regs r;
+        r.ax = 0x0013;
+        machine->videoBios(r);
+        DisplayWatch watch;
+        ASSERT_TRUE(watch.update(machine->video(), 0).whole);
+        machine->writeByte(0xA0000 + 320 * 10 + 5, 15);
+        machine->writeByte(0xA0000 + 320 * 10 + 300, 15);
+        machine->writeByte(0xA0000 + 320 * 11 + 7, 15);
+        EXPECT_EQ(watch.update(machine->video(), 1).bands, (std::vector<LineBand>{{10, 2, 5, 296}}));
+    }
+    // Preset row 3 lifts row 1 to lines 13-28; panning by 2 moves every cell 3 dots left.
+    auto machine = vgaMachine();
+    stillScreen(*machine);
+    machine->outPort(0x3D4, 0x08);
+    machine->outPort(0x3D5, 3);
+    machine->inPort(0x3DA);
+    machine->outPort(0x3C0, 0x33);
+    machine->outPort(0x3C0, 0x02);
+    machine->outPort(0x3C0, 0x20);
+    VideoAdapter& video = machine->video();
+    video.advanceTo(machine->now() + 2 * video.timing().frame);
+    DisplayWatch watch;
+    ASSERT_TRUE(watch.update(video, 0).whole);
+    const struct {
+        int row, column;
+        LineBand band;
+    } cells[] = {
+        {1, 5, {13, 16, 42, 9}},
+        {0, 79, {0, 13, 708, 9}},
+        {0, 0, {0, 13, 0, 6}},
+        // Column 0 of a row shows at the end of the row above too, panned in from the right:
+        // lines 13-28 change at the right, 29-44 at the left, and touching lines make one band.
+        {2, 0, {13, 32, 0, 720}},
+    };
+    std::uint64_t frame = 1;
+    for (const auto& c : cells) {
+        putCell(*machine, c.row, c.column, 'Q', 0x07);
+        const std::vector<LineBand> bands = watch.update(video, frame++).bands;
+        EXPECT_EQ(bands, std::vector<LineBand>{c.band}) << c.row << "," << c.column;
+    }
+}
+
 }  // namespace
 }  // namespace qx2

@@ -118,5 +118,56 @@ TEST(ScanOut, Mode13hAndOtherAdapters) {
     }
 }
 
+TEST(ScanOut, AnyBandOfLinesComesOutAsInTheWholePicture) {
+    struct Case {
+        const char* what;
+        Adapter adapter;
+        std::uint16_t mode;
+        bool scrolled;  // start address, preset row and panning moved
+    };
+    for (const Case c : {Case{"vga text", Adapter::vga, 0x0003, false},
+                         Case{"vga text scrolled and panned", Adapter::vga, 0x0003, true},
+                         Case{"mode 13h", Adapter::vga, 0x0013, false},
+                         Case{"ega text scrolled", Adapter::ega, 0x0003, true},
+                         Case{"cga text", Adapter::cga, 0x0003, false},
+                         Case{"mda text", Adapter::mda, 0x0007, false}}) {
+        SCOPED_TRACE(c.what);
+        Screen s(c.adapter);
+        s.video(c.mode);
+        for (std::uint32_t i = 0; i < 0x8000; ++i) {
+            s.machine.video().planes[i & 3][i] = static_cast<std::uint8_t>(i * 37 + (i >> 7));
+        }
+        if (c.scrolled) {
+            platform::outPortWord(0x3D4, 0x280D);             // start address 40
+            platform::outPortWord(0x3D4, 0x0008 | (5 << 8));  // preset row scan 5
+            platform::inPort(0x3DA);
+            platform::outPort(0x3C0, 0x33);
+            platform::outPort(0x3C0, 0x03);
+        }
+        const Picture whole = s.shoot();
+        for (std::uint64_t frame : {0u, 8u, 16u}) {
+            const Picture expected = scanOut(s.machine.video(), false, frame);
+            // Bands of a few sizes, over the edges too, laid into a picture of another frame.
+            for (const int size : {1, 7, 16, 1000}) {
+                Picture banded = whole;
+                std::fill(banded.pixels.begin(), banded.pixels.end(), 0x123456u);
+                for (int first = -3; first < banded.height; first += size) {
+                    scanOutLines(s.machine.video(), false, frame, first, size, banded);
+                }
+                ASSERT_EQ(banded.width, expected.width);
+                ASSERT_EQ(banded.height, expected.height);
+                EXPECT_TRUE(banded.pixels == expected.pixels) << "bands of " << size << ", frame " << frame;
+            }
+        }
+        // A picture of another size is made whole.
+        Picture small;
+        small.width = 8;
+        small.height = 2;
+        small.pixels.assign(16, 0);
+        scanOutLines(s.machine.video(), false, 0, 0, 1, small);
+        EXPECT_TRUE(small.pixels == scanOut(s.machine.video(), false, 0).pixels);
+    }
+}
+
 }  // namespace
 }  // namespace qx2

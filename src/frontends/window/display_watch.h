@@ -4,14 +4,35 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/video_adapter.h"
 
 namespace qx2 {
 
+// Scan lines [first, first + count) of the picture, and of them the pixels
+// [left, left + width).
+struct LineBand {
+    int first = 0;
+    int count = 0;
+    int left = 0;
+    int width = 0;
+    bool operator==(const LineBand&) const = default;
+};
+
+// What may differ in the picture since the last look.
+struct DisplayChange {
+    bool whole = false;            // anything at all (a new mode, colours, font, scrolling)
+    std::vector<LineBand> bands;   // else just these lines: top to bottom, apart, not touching
+    bool any() const { return whole || !bands.empty(); }
+};
+
 class DisplayWatch {
 public:
+    // What in the picture of refresh `frame` can differ from the one at the last call that found
+    // a difference (the whole picture on the first call). Remembers the state it compared.
+    DisplayChange update(const VideoAdapter& video, std::uint64_t frame);
     // True when the picture of refresh `frame` can differ from the one of the last call that
     // returned true (always true on the first call). Remembers the state it compared.
     bool changed(const VideoAdapter& video, std::uint64_t frame);
@@ -39,6 +60,13 @@ private:
         bool operator==(const Registers&) const = default;
     };
     static Registers registersOf(const VideoAdapter& video, std::uint64_t frame);
+    // Whether two states lay the picture out alike: all but the cursor and the blink timer.
+    static bool sameLayout(Registers a, Registers b);
+    DisplayChange compare(const VideoAdapter& video, const Registers& now) const;
+    // For each scan line the pixels that may differ, [first, second); empty when none.
+    using Spans = std::vector<std::pair<int, int>>;
+    void textLines(const VideoAdapter& video, const Registers& now, Spans& lines) const;
+    void mode13hLines(const VideoAdapter& video, Spans& lines) const;
 
     bool primed_ = false;
     Registers registers_;

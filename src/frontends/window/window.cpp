@@ -11,6 +11,7 @@
 #include "frontends/window/display_watch.h"
 #include "frontends/window/window_keys.h"
 #include "frontends/window/window_layout.h"
+#include "frontends/window/window_scale.h"
 #include "platform/bios_data.h"
 #include "platform/scanout.h"
 
@@ -37,6 +38,7 @@ public:
         : integer_(options.integerScaling), fullscreen_(options.fullscreen),
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
+        if (staging_) SDL_FreeSurface(staging_);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -84,10 +86,14 @@ public:
         const double seconds = static_cast<double>(machine.now()) / 1e9;
         SDL_RendererInfo info{};
         if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) info.name = "none";
+        if (surfaceDrawing_) info.name = "window surface";
         std::fprintf(stderr,
-                     "qx2 window: renderer %s, first frame at %.1f ms, %llu frames drawn in %.2f s\n",
+                     "qx2 window: renderer %s, first frame at %.1f ms, %llu frames drawn in %.2f s "
+                     "(%llu of them in part), %llu picture lines made\n",
                      info.name, static_cast<double>(firstFrameAt_) / 1e6,
-                     static_cast<unsigned long long>(framesDrawn_), seconds);
+                     static_cast<unsigned long long>(framesDrawn_), seconds,
+                     static_cast<unsigned long long>(partialFrames_),
+                     static_cast<unsigned long long>(linesMade_));
     }
 
 private:
@@ -111,16 +117,18 @@ private:
         renderer_ = SDL_CreateRenderer(window_, -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ && softwareOpenGl()) {
-            // OpenGL drawn by the processor costs a pool of threads for each picture; SDL's own
-            // drawing into the window is far cheaper there.
+            // OpenGL drawn by the processor costs a pool of threads for each picture; drawing
+            // straight into the window's pixels is far cheaper there.
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
         }
         if (!renderer_) {
+            // Without a graphics processor the picture is scaled here, into the window's own
+            // pixels, so that a change to a few lines redraws only the rows that show them.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            surfaceDrawing_ = true;
+            if (!SDL_GetWindowSurface(window_)) fail("cannot draw in the window");
         }
-        if (!renderer_) fail("cannot draw in the window");
         SDL_StartTextInput();
         watch_.reset();
         present(machine);
@@ -192,10 +200,20 @@ private:
         const Nanoseconds now = machine.now();
         video.advanceTo(now);
         const std::uint64_t frame = video.frameNumber(now);
-        const bool changed = watch_.changed(video, frame);
-        if (changed) {
-            scanOut(video, machine.personality().monochrome(), frame, picture_);
-            upload();
+        const DisplayChange change = watch_.update(video, frame);
+        const bool monochrome = machine.personality().monochrome();
+        bool whole = change.whole || redraw_;
+        if (change.whole) {
+            scanOut(video, monochrome, frame, picture_);
+            linesMade_ += static_cast<std::uint64_t>(picture_.height);
+        } else {
+            const int width = picture_.width, height = picture_.height;
+            for (const LineBand& band : change.bands) {
+                scanOutLines(video, monochrome, frame, band.first, band.count, picture_);
+                linesMade_ += static_cast<std::uint64_t>(band.count);
+            }
+            // A picture of a new size is made whole; it cannot be drawn in part.
+            if (picture_.width != width || picture_.height != height) whole = true;
         }
         if (!pointerKnown_ && SDL_GetMouseFocus() == window_) {
             // A pointer already resting on the window when it opened has sent no motion yet.
@@ -204,8 +222,29 @@ private:
             pointerAt(machine, x, y);
         }
         updateCursor(machine);
-        if (!changed && !redraw_) return;
+        if (!change.any() && !redraw_) return;
         redraw_ = false;
+        const bool drawn = surfaceDrawing_ ? drawOnSurface(whole, change.bands)
+                                           : drawWithRenderer(whole, change.bands);
+        if (!drawn) return;
+        if (!whole) ++partialFrames_;
+        if (framesDrawn_++ == 0) firstFrameAt_ = machine.now();
+    }
+
+    bool drawWithRenderer(bool whole, const std::vector<LineBand>& bands) {
+        if (whole || !texture_ || textureWidth_ != picture_.width || textureHeight_ != picture_.height) {
+            upload();
+        } else {
+            // Only the changed lines go to the texture; the graphics processor scales it all.
+            const int pitch = picture_.width * static_cast<int>(sizeof(std::uint32_t));
+            for (const LineBand& band : bands) {
+                const SDL_Rect rect{band.left, band.first, band.width, band.count};
+                SDL_UpdateTexture(texture_, &rect,
+                                  &picture_.pixels[static_cast<std::size_t>(band.first) * static_cast<std::size_t>(picture_.width) +
+                                                   static_cast<std::size_t>(band.left)],
+                                  pitch);
+            }
+        }
         int outputWidth = 0, outputHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
         area_ = pictureArea(outputWidth, outputHeight, picture_.height, integer_);
@@ -214,7 +253,65 @@ private:
         const SDL_Rect target{area_.x, area_.y, area_.width, area_.height};
         SDL_RenderCopy(renderer_, texture_, nullptr, &target);
         SDL_RenderPresent(renderer_);
-        if (framesDrawn_++ == 0) firstFrameAt_ = machine.now();
+        return true;
+    }
+
+    // Scales the picture, or the rows showing `bands` of it, into the window's pixels and shows
+    // just those. Returns false when the window has nothing to draw in.
+    bool drawOnSurface(bool whole, const std::vector<LineBand>& bands) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+        const ViewArea area = pictureArea(surface->w, surface->h, picture_.height, integer_);
+        if (!(area == area_) || !scaler_.matches(picture_.width, picture_.height, area.width,
+                                                 area.height, !integer_)) {
+            whole = true;
+        }
+        area_ = area;
+        scaler_.configure(picture_.width, picture_.height, area.width, area.height, !integer_);
+        // The window's pixels take the picture's own format as it is on every common desktop;
+        // any other goes through a picture-format copy of the window.
+        const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                            surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+        SDL_Surface* target = surface;
+        if (!direct) {
+            if (!staging_ || staging_->w != surface->w || staging_->h != surface->h) {
+                if (staging_) SDL_FreeSurface(staging_);
+                staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                          SDL_PIXELFORMAT_RGB888);
+                if (!staging_) fail("cannot make the picture surface");
+                whole = true;
+            }
+            target = staging_;
+        }
+        std::vector<SDL_Rect> rects;
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+        auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+        const int pitch = target->pitch / static_cast<int>(sizeof(std::uint32_t));
+        std::uint32_t* areaPixels = pixels + static_cast<std::ptrdiff_t>(area.y) * pitch + area.x;
+        if (whole) {
+            for (int y = 0; y < target->h; ++y) {
+                std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, target->w, 0u);
+            }
+            scaler_.draw(picture_, {0, area.height}, areaPixels, pitch);
+            rects.push_back({0, 0, surface->w, surface->h});
+        } else {
+            for (const LineBand& band : bands) {
+                const RowSpan rows = scaler_.rowsShowing(band);
+                const RowSpan columns = scaler_.columnsShowing(band);
+                if (rows.count <= 0 || columns.count <= 0) continue;
+                scaler_.draw(picture_, rows, columns, areaPixels, pitch);
+                rects.push_back({area.x + columns.first, area.y + rows.first, columns.count, rows.count});
+            }
+        }
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        if (rects.empty()) return false;
+        if (target != surface) {
+            for (SDL_Rect rect : rects) SDL_BlitSurface(staging_, &rect, surface, &rect);
+        }
+        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) {
+            return false;
+        }
+        return true;
     }
 
     void upload() {
@@ -343,15 +440,26 @@ private:
     void toPixels(int& x, int& y) const {
         int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
         SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-        SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        outputSize(outputWidth, outputHeight);
         if (windowWidth > 0 && windowHeight > 0) {
             x = x * outputWidth / windowWidth;
             y = y * outputHeight / windowHeight;
         }
     }
 
+    // The size of the window in the pixels drawn.
+    void outputSize(int& width, int& height) const {
+        width = height = 0;
+        if (renderer_) {
+            SDL_GetRendererOutputSize(renderer_, &width, &height);
+        } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+            width = surface->w;
+            height = surface->h;
+        }
+    }
+
     void pointerAt(Machine& machine, int x, int y) {
-        if (!window_ || !renderer_) return;
+        if (!window_ || (!renderer_ && !surfaceDrawing_)) return;
         toPixels(x, y);
         pointerX_ = x;
         pointerY_ = y;
@@ -404,6 +512,11 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // Drawing without a renderer: into the window's surface, through a picture-format copy of
+    // it when its format is another.
+    bool surfaceDrawing_ = false;
+    SDL_Surface* staging_ = nullptr;
+    PictureScaler scaler_;
     int textureWidth_ = 0, textureHeight_ = 0;
     Picture picture_;
     DisplayWatch watch_;
@@ -411,6 +524,8 @@ private:
     bool redraw_ = true;
     bool refreshesHeld_ = false;
     std::uint64_t framesDrawn_ = 0;
+    std::uint64_t partialFrames_ = 0;
+    std::uint64_t linesMade_ = 0;
     Nanoseconds firstFrameAt_ = 0;
 
     bool closing_ = false;

@@ -1,0 +1,57 @@
+// Scaling the monitor picture into the window's pixels without a renderer, for displays drawn
+// by the processor: a change to a few scan lines costs only the window rows that show them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frontends/window/display_watch.h"
+#include "frontends/window/window_layout.h"
+#include "platform/scanout.h"
+
+namespace qx2 {
+
+// Rows (or columns) [first, first + count) of the picture area.
+struct RowSpan {
+    int first = 0;
+    int count = 0;
+    bool operator==(const RowSpan&) const = default;
+};
+
+class PictureScaler {
+public:
+    // A picture of `pictureWidth` x `pictureHeight` drawn `areaWidth` x `areaHeight` large:
+    // smooth blends the two nearest picture pixels each way, else each window pixel shows the
+    // nearest one.
+    void configure(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, bool smooth);
+    bool matches(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, bool smooth) const;
+
+    // The area's rows that show any of the picture's lines in `band`, and its columns that show
+    // any of the band's pixels.
+    RowSpan rowsShowing(const LineBand& band) const;
+    RowSpan columnsShowing(const LineBand& band) const;
+    // Draws the area's `columns` of its `rows` of `picture` (all columns when left out); `area`
+    // points at the area's top-left pixel in a buffer of 0x00RRGGBB pixels `pitch` pixels apart
+    // from row to row.
+    void draw(const Picture& picture, const RowSpan& rows, std::uint32_t* area, int pitch);
+    void draw(const Picture& picture, const RowSpan& rows, const RowSpan& columns,
+              std::uint32_t* area, int pitch);
+
+private:
+    // Where one window pixel (or row) takes its colour from: `weight` / 256 of `next` on top of
+    // `at`.
+    struct Tap {
+        int at = 0;
+        int next = 0;
+        std::uint32_t weight = 0;
+    };
+    static std::vector<Tap> taps(int from, int to, bool smooth);
+    static RowSpan showing(const std::vector<Tap>& taps, int first, int count);
+
+    int pictureWidth_ = 0, pictureHeight_ = 0, areaWidth_ = 0, areaHeight_ = 0;
+    bool smooth_ = false;
+    std::vector<Tap> columns_, rows_;
+    std::vector<std::uint32_t> blended_;
+};
+
+}  // namespace qx2
