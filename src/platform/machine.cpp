@@ -344,6 +344,12 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
             return;
         case 0x43:
             if ((value & 0xF0) == 0x00) {  // channel 0 counter latch
+                if (!clock_->isVirtual()) {
+                    // A program reading the timer over and over is waiting for a moment to
+                    // pass: on the host's clock, let a little real time go by between reads.
+                    if (now() - lastLatchTime_ < 50'000) clock_->idleUntil(now() + 100'000);
+                    lastLatchTime_ = now();
+                }
                 if (!pitLatched_) pitLatch_ = pitCount();
                 pitLatched_ = true;
                 pitHighNext_ = false;

@@ -205,6 +205,7 @@ private:
     std::uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
     bool readIsr_ = false;
     std::uint16_t pitLatch_ = 0;
+    Nanoseconds lastLatchTime_ = 0;
     bool pitLatched_ = false;
     bool pitHighNext_ = false;
 
