@@ -212,7 +212,7 @@ public:
                 } else {
                     if ((attr & 0x07) == 0x01 && underlineLine) glyph = 0xFF;
                     fg = (attr & 0x07) ? (7 | (attr & 8)) : 0;
-                    bg = 0 | (blinkEnabled_ ? 0 : (attr & 0x80 ? 8 : 0));
+                    bg = 0;  // only reverse video lights a monochrome cell's background
                 }
             }
             if (cursorLine && address == cursorLocation_) glyph = 0xFF;
