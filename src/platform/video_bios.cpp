@@ -193,7 +193,7 @@ void Machine::setVideoMode(std::uint8_t request) {
         setBdaByte(bda::kRows, 24);
         setBdaWord(bda::kCharHeight, static_cast<std::uint16_t>(height));
         video_.loadFont(romFont(height), 256, 0, height, 0);
-        video_.loadDefaultPalette(mono || personality_.monochrome(), false);
+        video_.loadDefaultPalette(mono, false);  // a mono monitor on a colour mode: grey by the monitor
         std::uint8_t flags = 0x10;  // 400 lines
         if (adapter == Adapter::ega) flags = 0x00;
         if (adapter == Adapter::vga || adapter == Adapter::vgaMono) flags |= 0x01;
