@@ -1,6 +1,7 @@
 #include "console/palette.h"
 
 #include "console/delay.h"
+#include "console/retrace.h"
 #include "platform/platform.h"
 
 namespace qx2 {
@@ -24,11 +25,6 @@ void writeDac(std::uint8_t index, const std::uint8_t rgb[3]) {
     for (int c = 0; c < 3; ++c) platform::outPort(0x3C9, rgb[c]);
 }
 
-void waitForRetrace() {
-    while (!(platform::inPort(0x3DA) & 0x08)) {
-    }
-}
-
 }  // namespace
 
 void fadeIn(const std::uint8_t* target) {
@@ -41,7 +37,7 @@ void fadeIn(const std::uint8_t* target) {
             }
             writeDac(dacIndexTable[i], rgb);
         }
-        waitForRetrace();
+        waitUntilRetrace();
         delayMs(25);
     }
 }
@@ -57,7 +53,7 @@ void fadeOut() {
             writeDac(dacIndexTable[i], rgb);
         }
         delayMs(17);
-        waitForRetrace();
+        waitUntilRetrace();
     }
 }
 

@@ -155,7 +155,6 @@ public:
     void setPortObserver(PortObserver observer) { portObserver_ = std::move(observer); }
 
 private:
-    friend class VideoBios;
     std::uint32_t readDword(std::uint32_t linear) const;
     void writeDword(std::uint32_t linear, std::uint32_t value);
     void powerOn();
@@ -194,7 +193,7 @@ private:
     int interruptDepth_ = 0;
     bool activity_ = false;
     int quietPolls_ = 0;
-    std::uint8_t lastStatus_ = 0;  // the last input status read, and how often it came again
+    std::uint8_t lastStatus_ = 0;  // the retrace bit last read, and how often it came again
     int statusRepeats_ = 0;
     bool displayChanged_ = false;
     bool modeSetSinceStart_ = false;

@@ -181,28 +181,6 @@ std::uint8_t VideoAdapter::readStatus(Nanoseconds now) const {
     return status;
 }
 
-Nanoseconds VideoAdapter::nextStatusChange(Nanoseconds now) const {
-    const Nanoseconds frameStart = now - now % timing_.frame;
-    const Nanoseconds inFrame = now - frameStart;
-    const Nanoseconds lineStart = inFrame - inFrame % timing_.line;
-    const auto displayEnd =
-        static_cast<Nanoseconds>(static_cast<double>(timing_.line) *
-                                 timing_.horizontalDisplayFraction);
-    const int line = static_cast<int>(inFrame / timing_.line);
-    Nanoseconds candidate;
-    if (line < timing_.displayedLines) {
-        const Nanoseconds inLine = inFrame - lineStart;
-        candidate = inLine < displayEnd ? lineStart + displayEnd : lineStart + timing_.line;
-    } else if (line < timing_.retraceStartLine) {
-        candidate = static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;
-    } else if (line < timing_.retraceEndLine) {
-        candidate = static_cast<Nanoseconds>(timing_.retraceEndLine) * timing_.line;
-    } else {
-        candidate = timing_.frame;
-    }
-    return frameStart + std::max<Nanoseconds>(candidate, inFrame + 1);
-}
-
 Nanoseconds VideoAdapter::nextRetraceEdge(Nanoseconds now) const {
     const Nanoseconds frameStart = now - now % timing_.frame;
     const Nanoseconds start = static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;

@@ -58,8 +58,6 @@ public:
     // Brings the latched registers up to `now`; call before each register access and before a
     // picture is taken.
     void advanceTo(Nanoseconds now);
-    // Time of the next change of the input status bits after `now`.
-    Nanoseconds nextStatusChange(Nanoseconds now) const;
     // The next start or end of the vertical retrace after `now`.
     Nanoseconds nextRetraceEdge(Nanoseconds now) const;
     // The start of the next vertical retrace after `now`.

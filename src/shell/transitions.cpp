@@ -4,6 +4,7 @@
 // rest.
 #include "shell/transitions.h"
 
+#include "console/retrace.h"
 #include "console/screen_state.h"
 #include "console/text.h"
 #include "content/content_data.h"
@@ -16,9 +17,8 @@ namespace qx2 {
 namespace {
 
 constexpr std::uint16_t kColourCrtc = 0x3D4;
-constexpr std::uint16_t kColourStatus = 0x3DA;
+constexpr std::uint16_t kColourStatus = kColourStatusPort;
 constexpr std::uint16_t kAttributeController = 0x3C0;
-constexpr std::uint8_t kRetraceBit = 0x08;
 
 constexpr std::uint8_t kPresetRowScan = 0x08;
 constexpr std::uint8_t kStartAddressHigh = 0x0C;
@@ -53,22 +53,6 @@ void writeStartAddress(std::uint16_t port, std::uint16_t address) {
 void writePelPanning(std::uint8_t value) {
     platform::outPort(kAttributeController, kPelPanningIndex);
     platform::outPort(kAttributeController, value);
-}
-
-void waitWhileRetrace(std::uint16_t statusPort) {
-    while ((platform::inPort(statusPort) & kRetraceBit) != 0) {
-    }
-}
-
-void waitUntilRetrace(std::uint16_t statusPort) {
-    while ((platform::inPort(statusPort) & kRetraceBit) == 0) {
-    }
-}
-
-// One whole vertical retrace: its start, then its end.
-void waitForRetrace(std::uint16_t statusPort) {
-    waitUntilRetrace(statusPort);
-    waitWhileRetrace(statusPort);
 }
 
 FarPtr videoAt(std::uint16_t offset) { return FarPtr{offset, screenState.videoSegment}; }

@@ -88,7 +88,6 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
                     break;
                 }
                 ScriptCommand command;
-                command.kind = ScriptCommand::Kind::key;
                 command.line = lineNumber;
                 command.key = *stroke;
                 commands.push_back(command);
@@ -104,7 +103,6 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
         }
         const std::string_view verb = w[0];
         ScriptCommand command;
-                command.kind = ScriptCommand::Kind::key;
         command.line = lineNumber;
         auto fail = [&](const std::string& message) { errors.push_back({lineNumber, message}); };
         auto arguments = [&](std::size_t n, const char* usage) {

@@ -141,21 +141,12 @@ void buildScreen(const VideoAdapter& video, bool monochromeMonitor, int terminal
     const int pitch = geometry.pitch;
     model.resize(columns, rows);
 
-    // Scrolling, to the nearest whole cell.
-    const LatchedDisplay& shown = video.latched;
-    const int start = egaClass ? shown.startAddress : video.startAddress();
-    int offsetX = 0, offsetY = 0;
-    if (egaClass) {
-        offsetY = shown.presetRowScan & 0x1F;
-        offsetX = ((shown.presetRowScan >> 5) & 3) * cellWidth;
-    }
-    if (hasAc) {
-        const int pan = shown.pelPanning & 0x0F;
-        offsetX += cellWidth == 9 ? (pan < 8 ? pan + 1 : 0) : (pan & 7);
-    }
-    const int rowShift = (offsetY + charHeight / 2) / charHeight;
+    // Scrolling, as the scan-out places the picture, to the nearest whole cell.
+    const TextOrigin shown = textOrigin(video);
+    const int offsetX = shown.bytePan * cellWidth + shown.pixelShift;
+    const int rowShift = (shown.presetRow + charHeight / 2) / charHeight;
     const int columnShift = (offsetX + cellWidth / 2) / cellWidth;
-    const int origin = start + rowShift * pitch + columnShift;
+    const int origin = shown.start + rowShift * pitch + columnShift;
 
     bool blinkEnabled, monoAttributes;
     if (hasAc) {
