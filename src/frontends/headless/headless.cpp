@@ -191,7 +191,6 @@ int runHeadless(const HostOptions& options) {
     try {
         return runProgram(*machine, host, options.programArgs);
     } catch (const HostStop& stop) {
-        Machine::setCurrent(nullptr);
         return stop.status;
     }
 }

@@ -214,8 +214,6 @@ int runTerminal(const HostOptions& options) {
     } catch (const HostStop& stop) {
         status = stop.status;
         stopped = true;
-        machine->setHost(nullptr);
-        Machine::setCurrent(nullptr);
     } catch (...) {
         tty.close();
         throw;

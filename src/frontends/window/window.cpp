@@ -574,8 +574,6 @@ int runWindow(const HostOptions& options) {
         try {
             status = runProgram(*machine, host, options.programArgs);
         } catch (const HostStop& stop) {
-            machine->setHost(nullptr);
-            Machine::setCurrent(nullptr);
             status = stop.status;
         }
         host.report(*machine);
