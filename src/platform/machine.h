@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/output_file.h"
 #include "platform/clock.h"
 #include "platform/personality.h"
 #include "platform/printer_port.h"
@@ -111,7 +112,7 @@ public:
     std::size_t heapInUse() const { return heapInUse_; }
     void setHeapLimit(std::size_t bytes) { personality_.heapLimit = static_cast<std::uint32_t>(bytes); }
     void setDataDirectories(std::vector<std::string> directories) { dataDirectories_ = std::move(directories); }
-    std::string dataFilePath(const std::string& name) const;
+    std::string dataFilePath(const std::string& name);
     // Marks that the main flow did something besides polling (for the hosts' idle test).
     void noteActivity() {
         if (interruptDepth_ == 0) activity_ = true;
@@ -224,12 +225,13 @@ private:
         bool text = false;
         bool writable = false;
         bool failed = false;
-        std::string target;     // where a replacing write lands on close
-        std::string temporary;  // the new file being written beside it, or empty
+        bool replacing = false;  // written through `output`, put in place on a clean close
+        OutputFile output;
     };
     std::map<int, std::unique_ptr<OpenFile>> files_;
     int nextHandle_ = 5;
     std::vector<std::string> dataDirectories_;
+    std::string lastDataPath_;  // a host path dataFilePath handed out
     std::map<std::uint16_t, std::uint32_t> heapBlocks_;  // segment -> bytes
     std::size_t heapInUse_ = 0;
     bool printerJobOpen_ = false;

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "common/child_process.h"
 #include "common/output_file.h"
 
 namespace qx2::test {

@@ -1,5 +1,7 @@
 // The mouse driver, files, the heap and the printer port.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -147,6 +149,44 @@ TEST(Files, ReadAndSeek) {
     EXPECT_STREQ(buffer, "789");
     EXPECT_EQ(platform::fileClose(handle), 0);
     EXPECT_EQ(platform::fileClose(handle), -1);
+}
+
+TEST(Files, OnlyARegularFileIsOpenedForReading) {
+    MachineFixture pc;
+    TempDirectory dir;
+    const std::string fifo = dir.file("vga.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing here, so that a wrong open would not block but succeed.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    std::filesystem::create_symlink(fifo, dir.file("link"));
+    std::filesystem::create_directory(dir.file("folder"));
+    { std::ofstream(dir.file("plain")) << "data"; }
+    const struct {
+        std::string name;
+        bool opens;
+    } cases[] = {{"vga.dat", false}, {"link", false}, {"folder", false}, {"plain", true}};
+    for (const auto& c : cases) {
+        const int handle = platform::fileOpen(dir.file(c.name).c_str(),
+                                              platform::kOpenReadOnly | platform::kOpenBinary);
+        EXPECT_EQ(handle >= 0, c.opens) << c.name;
+        if (handle >= 0) platform::fileClose(handle);
+    }
+    ::close(writer);
+    EXPECT_EQ(pc.machine.openFileCount(), 0);
+}
+
+TEST(Files, ADataFileFoundElsewhereOpensUnderItsHostPath) {
+    MachineFixture pc;
+    TempDirectory dir;
+    // A folder name that is no DOS name: the lookup's answer is taken as it is.
+    const std::string folder = dir.file("donn\xC3\xA9" "es \\ *");
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder + "/vga.dat") << "pictures"; }
+    pc.machine.setDataDirectories({folder});
+    const int handle = platform::fileOpen(platform::dataFilePath("vga.dat"), platform::kOpenReadOnly);
+    EXPECT_GE(handle, 0);
+    if (handle >= 0) platform::fileClose(handle);
 }
 
 TEST(Heap, LimitAndReuse) {
