@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -315,7 +317,8 @@ TEST_F(SavePrint, PrintsIntoACommand) {
     machine.printer().connect("|cat > '" + out.string() + "'");
     host.extended(0x3B);  // an extended key starts printing too
     printArticle();
-    machine.printer().endJob();
+    EXPECT_TRUE(host.finished());
+    EXPECT_EQ(machine.printer().finish(), std::vector<std::string>{});  // waits for the command
     EXPECT_EQ(readFile(out), kSampleText);
 }
 
@@ -355,20 +358,50 @@ TEST_F(SavePrint, ErrorMidJobStopsAtTheFailingByte) {
     machine.printer().endJob();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(fs::file_size(out), 1000u);
+    // The next try shows the failure, once; what went wrong is told at the end.
+    EXPECT_EQ(printerReady(), 0);
+    EXPECT_EQ(printerReady(), 1);
+    const std::vector<std::string> report = machine.printer().finish();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0], "printing to " + out.string() + " failed: File too large");
 }
 
-TEST_F(SavePrint, CommandThatExitsAtOnceStopsTheJob) {
-    setText(std::string(60000, 'q'));
-    machine.printer().connect("|true");
-    EXPECT_EQ(printBytes(article.text, static_cast<std::uint16_t>(article.lastIndex + 1)), 1);
-    machine.printer().endJob();
+TEST_F(SavePrint, AFailedCommandShowsPrinterFailureAtTheNextTry) {
+    setText(kSampleText);
+    machine.printer().connect("|echo out of toner >&2; exit 3");
+    host.key(0x39, ' ');
+    printArticle();  // handed over: the dialog does not wait for the command
+    EXPECT_TRUE(host.finished());
+    while (machine.printer().commandsRunning()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    host.key(0x39, ' ');
+    captureDialog(32, "Printer failure!");
+    host.key(0x39, ' ');
+    printArticle();
+    EXPECT_TRUE(host.finished());
+    EXPECT_EQ(dialogRow8, "      Printer failure!      ");
+    const std::vector<std::string> report = machine.printer().finish();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0],
+              "printing with 'echo out of toner >&2; exit 3' failed (exit status 3); it said:\n"
+              "out of toner");
 }
 
 TEST_F(SavePrint, PrinterReadiness) {
-    machine.printer().connect("");
-    EXPECT_EQ(printerReady(), 0);
-    machine.printer().connect((directory / "LPT1.OUT").string());
-    EXPECT_EQ(printerReady(), 1);
+    fs::create_directory("FOLDER");
+    const struct {
+        std::string setting;
+        int ready;
+    } cases[] = {{"", 0},
+                 {(directory / "LPT1.OUT").string(), 1},
+                 {(directory / "MISSING" / "LPT1.OUT").string(), 0},
+                 {(directory / "FOLDER").string(), 0},
+                 {"|cat >/dev/null", 1}};
+    for (const auto& c : cases) {
+        machine.printer().connect(c.setting);
+        EXPECT_EQ(printerReady(), c.ready) << c.setting;
+    }
 }
 
 TEST_F(SavePrint, BandSweepsBothWaysWithoutSkippingAStep) {
