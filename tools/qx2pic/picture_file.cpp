@@ -1,7 +1,7 @@
 #include "picture_file.h"
 
 #include <algorithm>
-#include <bitset>
+#include <numeric>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,9 +39,9 @@ std::vector<std::uint8_t> serialisePictures(const std::vector<PictureRecord>& re
 }
 
 int coloursUsed(const PictureRecord& record) {
-  std::bitset<256> seen;
-  for (auto index : record.pixels) seen.set(index);
-  return static_cast<int>(seen.count());
+  std::array<std::uint8_t, 256> seen{};
+  for (auto index : record.pixels) seen[index] = 1;
+  return std::accumulate(seen.begin(), seen.end(), 0);
 }
 
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path) {
