@@ -54,7 +54,10 @@ void PacedInput::ctrlBreak(Machine& machine) {
     machine.pressCtrlBreak();
 }
 
-bool PacedInput::poll(Machine& machine, bool quiet) { return hand(machine, waits_.poll(quiet)); }
+bool PacedInput::poll(Machine& machine, bool quiet) {
+    waited_ = waits_.poll(machine, quiet);
+    return hand(machine, waited_);
+}
 
 bool PacedInput::handOverdue(Machine& machine) { return hand(machine, false); }
 

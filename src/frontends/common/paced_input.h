@@ -15,10 +15,14 @@ namespace qx2 {
 
 // Tells, at each of the program's input polls, whether it is waiting for input: it polls with
 // nothing else going on (quiet), or it keeps working between its polls (an animation) and this
-// is the third poll in a row.
+// is the third poll in a row. A release the mouse driver held back and has now delivered is
+// input just given: the work after it is no animation.
 class InputWaitTest {
 public:
-    bool poll(bool quiet) {
+    bool poll(const Machine& machine, bool quiet) {
+        const bool pending = machine.mouseInputPending();
+        if (pending_ && !pending) busyPolls_ = 0;
+        pending_ = pending;
         if (!quiet && ++busyPolls_ < 3) return false;
         busyPolls_ = 0;
         return true;
@@ -26,6 +30,7 @@ public:
 
 private:
     int busyPolls_ = 0;
+    bool pending_ = false;
 };
 
 class PacedInput {
@@ -50,6 +55,8 @@ public:
 
     // At an input poll of the program: hands over what is due. True when anything went in.
     bool poll(Machine& machine, bool quiet);
+    // Whether the program waited for input at the last poll.
+    bool programWaited() const { return waited_; }
     // While the program is busy: hands over what has waited kLatencyCap, and pointer moves.
     bool handOverdue(Machine& machine);
 
@@ -73,6 +80,7 @@ private:
     std::deque<Key> keys_;
     std::deque<PointerChange> pointer_;
     InputWaitTest waits_;
+    bool waited_ = false;
 };
 
 }  // namespace qx2

@@ -39,7 +39,7 @@ public:
         // after drawing (emptying the keyboard before a menu, say) is not yet waiting. A loop
         // that keeps working between its polls (an animation) counts as waiting from its third
         // poll on.
-        if (!waits_.poll(quiet)) return;
+        if (!waits_.poll(machine, quiet)) return;
         // Input given is taken when the driver delivers it; a release the mouse driver holds
         // back for its press is not yet.
         if (machine.mouseInputPending()) return;
