@@ -20,3 +20,7 @@ if(QX2_TMUX AND TARGET qx2)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/terminal_tmux_test.sh $<TARGET_FILE:qx2> ${terminal_pictures})
   set_tests_properties(terminal_tmux_test PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
+
+# The terminal's input on its way into the program (key repeat told from a burst).
+qx2_add_test(terminal_program_input_test ${CMAKE_CURRENT_LIST_DIR}/terminal_program_input_test.cpp)
+target_link_libraries(terminal_program_input_test PRIVATE qx2_terminal)
