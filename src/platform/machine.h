@@ -132,6 +132,15 @@ public:
     // Mouse: an absolute position in the driver's coordinates, and the buttons held.
     void moveMouse(int x, int y);
     void setMouseButtons(std::uint8_t buttons);
+    // A press is never lost to a program that polls the buttons: function 3 reports it until the
+    // program has read the buttons once after the press came, and for at least
+    // kMinimumPressHold (a serial mouse sends a press and its release a packet apart); only
+    // then does the release follow, to function 3 and the event handler alike. A press the
+    // program does not read within kUnreadPressLimit is let go then.
+    static constexpr Nanoseconds kMinimumPressHold = 25'000'000;
+    static constexpr Nanoseconds kUnreadPressLimit = 100'000'000;
+    // Mouse input given but not yet delivered to the driver (waiting for its time).
+    bool mouseInputPending() const { return !mouseEvents_.empty(); }
     // The mouse driver's present range and granularity, for front ends that map host pointers.
     struct MouseRange {
         int minX, maxX, minY, maxY, granularityX, granularityY;
@@ -169,6 +178,10 @@ private:
     void dispatchVector(std::uint8_t vector, Regs& regs);
     void biosTimerHandler(Regs& regs);
     void processMouseEvent();
+    // When the oldest queued mouse event may be delivered: a release waits for its press to
+    // have been seen.
+    Nanoseconds mouseEventDueTime() const;
+    bool mouseEventDue() const { return !mouseEvents_.empty() && mouseEventDueTime() <= now(); }
     void inputPoll();
     void raiseBreakIfPending();
     bool dosBreakWordPending() const;
@@ -253,6 +266,8 @@ private:
         FarPtr handler;
         int hostX = 320, hostY = 100;
         std::uint8_t hostButtons = 0;
+        Nanoseconds pressedAt[3] = {};  // when each button's present press was delivered
+        std::uint8_t unreadPresses = 0;  // delivered presses function 3 has not yet reported
     };
     MouseDriverState mouse_;
     struct HostMouseEvent {
