@@ -14,6 +14,8 @@
 
 #include "common/output_file.h"
 #include "platform/clock.h"
+#include "platform/interrupt_controller.h"
+#include "platform/interval_timer.h"
 #include "platform/personality.h"
 #include "platform/printer_port.h"
 #include "platform/types.h"
@@ -192,13 +194,10 @@ private:
     void setVideoMode(std::uint8_t mode);
     void loadRomFont(int height, int block, bool recalculate);
     int textRows() const;
-    void endOfInterrupt();
     void keyboardBios(Regs& r);
     void printerBios(Regs& r);
     void dosServices(Regs& r);
     void mouseDriver(Regs& r);
-    std::uint64_t pitClocks(Nanoseconds t) const;
-    std::uint16_t pitCount() const;
 
     Personality personality_;
     std::unique_ptr<Clock> clock_;
@@ -218,14 +217,9 @@ private:
     bool modeSetSinceStart_ = false;
     int consoleStartRow_ = 0;  // where the program's own output began on the DOS screen
 
-    // Interval timer channel 0 and the master interrupt controller.
-    std::uint64_t ticksSeen_ = 0;
-    std::uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
-    bool readIsr_ = false;
-    std::uint16_t pitLatch_ = 0;
-    Nanoseconds lastLatchTime_ = 0;
-    bool pitLatched_ = false;
-    bool pitHighNext_ = false;
+    IntervalTimer timer_;
+    InterruptController pic_;
+    Nanoseconds lastLatchTime_ = 0;  // the program's last timer latch, on the host's clock
 
     // Code that vectors and drivers can name.
     std::unordered_map<std::uint32_t, std::function<void(Regs&)>> code_;

@@ -159,7 +159,7 @@ void Machine::processMouseEvent() {
     mouse_.buttons = event.buttons;
     if (!(condition & mouse_.handlerMask) || mouse_.handler.isNull()) return;
     // The driver's interrupt handler calls the program's event handler far.
-    isr_ |= 0x10;
+    pic_.beginService(InterruptController::kMouseLine);
     Regs r;
     r.ax = condition;
     r.bx = mouse_.buttons;
@@ -172,7 +172,7 @@ void Machine::processMouseEvent() {
     if (it != code_.end()) it->second(r);
     --interruptDepth_;
     interruptFlag_ = savedFlag;
-    isr_ &= static_cast<std::uint8_t>(~0x10);
+    pic_.endOfInterrupt(InterruptController::kMouseLine);
 }
 
 void Machine::mouseDriver(Regs& r) {
