@@ -24,7 +24,10 @@ Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
     : personality_(personality),
       clock_(std::move(clock)),
       memory_(kMemorySize, 0),
-      video_(personality.adapter) {
+      bda_(memory_.data() + bda::kLinear),
+      video_(personality.adapter),
+      keyboard_(bda_, *this),
+      mouse_(personality.mouseDriver, bda_, *this) {
     powerOn();
 }
 
@@ -61,25 +64,6 @@ void Machine::writeWord(std::uint32_t linear, std::uint16_t value) {
     writeByte(linear + 1, highByte(value));
 }
 
-std::uint32_t Machine::readDword(std::uint32_t linear) const {
-    return static_cast<std::uint32_t>(readWord(linear)) |
-           (static_cast<std::uint32_t>(readWord(linear + 2)) << 16);
-}
-
-void Machine::writeDword(std::uint32_t linear, std::uint32_t value) {
-    writeWord(linear, static_cast<std::uint16_t>(value & 0xFFFF));
-    writeWord(linear + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
-std::uint16_t Machine::bdaWord(std::uint16_t offset) const {
-    return makeWord(memory_[0x401u + offset], memory_[0x400u + offset]);
-}
-
-void Machine::setBdaWord(std::uint16_t offset, std::uint16_t value) {
-    memory_[0x400u + offset] = lowByte(value);
-    memory_[0x401u + offset] = highByte(value);
-}
-
 void Machine::powerOn() {
     // The vector table: the BIOS timer handler at 08h, IRETs elsewhere, DOS's break handler.
     for (int v = 0; v < 256; ++v) {
@@ -101,15 +85,12 @@ void Machine::powerOn() {
     };
 
     // BIOS data area.
-    setBdaWord(bda::kKeyboardHead, bda::kKeyboardBuffer);
-    setBdaWord(bda::kKeyboardTail, bda::kKeyboardBuffer);
-    setBdaWord(0x80, bda::kKeyboardBuffer);  // buffer start and end
-    setBdaWord(0x82, bda::kKeyboardBufferEnd);
-    setBdaWord(0x08, 0x378);  // LPT1 base port
-    setBdaByte(bda::kPrinterTimeout, 20);
+    keyboard_.powerOn();
+    bda_.setWord(bda::kPrinterPorts, 0x378);  // LPT1
+    bda_.setByte(bda::kPrinterTimeout, 20);
     const auto ticks = static_cast<std::uint32_t>(
         static_cast<std::uint64_t>(personality_.startSecondsOfDay) * bda::kTicksPerDay / 86400);
-    writeDword(0x400u + bda::kTickCount, ticks);
+    bda_.setDword(bda::kTickCount, ticks);
     const bool mono = personality_.monochrome();
     setBdaWord(bda::kEquipment, static_cast<std::uint16_t>(mono ? 0x0031 : 0x0021));
 
@@ -125,7 +106,7 @@ void Machine::powerOn() {
     }
     displayChanged_ = false;
     modeSetSinceStart_ = false;
-    consoleStartRow_ = highByte(bdaWord(0x50));
+    consoleStartRow_ = highByte(bda_.word(bda::cursorPosition(0)));
     activity_ = false;
 }
 
@@ -137,7 +118,7 @@ void Machine::updateTimer() {
 
 Nanoseconds Machine::nextEventTime() const {
     Nanoseconds t = IntervalTimer::nextTickAt(now());
-    if (!mouseEvents_.empty()) t = std::min(t, std::max(now(), mouseEventDueTime()));
+    if (mouse_.inputPending()) t = std::min(t, std::max(now(), mouse_.eventDueTime()));
     return std::min(t, hostDeadline_);
 }
 
@@ -170,7 +151,7 @@ void Machine::deliverInterrupts() {
             continue;
         }
         if (mouseEventDue() && pic_.accepts(InterruptController::kMouseLine)) {
-            processMouseEvent();
+            deliverMouseEvent();
             continue;
         }
         break;
@@ -195,12 +176,12 @@ void Machine::dispatchVector(std::uint8_t vector, Regs& regs) {
 }
 
 void Machine::biosTimerHandler(Regs&) {
-    std::uint32_t ticks = readDword(0x400u + bda::kTickCount) + 1;
+    std::uint32_t ticks = bda_.dword(bda::kTickCount) + 1;
     if (ticks >= bda::kTicksPerDay) {
         ticks = 0;
-        setBdaByte(bda::kMidnight, 1);
+        bda_.setByte(bda::kMidnight, 1);
     }
-    writeDword(0x400u + bda::kTickCount, ticks);
+    bda_.setDword(bda::kTickCount, ticks);
     Regs r;
     dispatchVector(0x1C, r);
     pic_.endOfInterrupt();
@@ -323,10 +304,10 @@ void Machine::interrupt(std::uint8_t vector, Regs& regs) {
     enter(costs_.serviceCall);
     switch (vector) {
         case 0x10: noteActivity(); videoBios(regs); break;
-        case 0x16: keyboardBios(regs); break;
+        case 0x16: keyboard_.handleInterrupt(regs); break;
         case 0x17: printerBios(regs); break;
         case 0x21: dosServices(regs); break;
-        case 0x33: mouseDriver(regs); break;
+        case 0x33: mouse_.handleInterrupt(regs); break;
         default: dispatchVector(vector, regs); break;
     }
 }
