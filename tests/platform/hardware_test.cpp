@@ -146,7 +146,7 @@ TEST(Keyboard, BufferHoldsFifteenKeysAndCtrlBreakEmptiesIt) {
     EXPECT_EQ(read, 15);
     pc.machine.pressKey(0x1E, 'a');
     pc.machine.pressCtrlBreak();
-    EXPECT_TRUE(pc.machine.bdaByte(0x71) & 0x80);
+    EXPECT_TRUE(pc.machine.bdaByte(bda::kBreakFlag) & 0x80);
     Regs r;
     r.ax = 0x0100;
     platform::interrupt(0x16, r);
