@@ -73,7 +73,7 @@ our_qx2() {
     [[ "$parent" == "$(tm display -p -t t '#{pane_pid}')" ]] && echo "$pid"
 }
 
-exit_status() { screen | grep -o 'EXIT=[0-9]*' | tail -n 1 | cut -d= -f2; }
+exit_status() { screen | grep -o 'EXIT=[0-9]\+' | tail -n 1 | cut -d= -f2; }
 exited() { [[ -n "$(exit_status)" ]]; }
 
 # Waits for the program to end with `status` and checks that the tty settings, the cursor, the
