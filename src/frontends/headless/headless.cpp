@@ -134,9 +134,7 @@ private:
     }
 
     void shoot(Machine& machine, const std::string& path, int line) {
-        machine.video().advanceTo(machine.now());
-        const Picture picture = scanOut(machine.video(), machine.personality().monochrome(),
-                                        machine.video().frameNumber(machine.now()));
+        const Picture picture = scanOut(machine.display());
         if (!writePng(path, picture)) {
             std::fprintf(stderr, "qx2: script line %d: cannot write %s\n", line, path.c_str());
             throw HostStop{2};
