@@ -47,10 +47,14 @@ constexpr std::uint32_t kMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
 
 const std::uint8_t* romGlyphs(int height) {
     switch (height) {
-        case 8: return kRomFont8x8;
-        case 14: return kRomFont8x14;
-        case 16: return kRomFont8x16;
-        default: return nullptr;
+        case 8:
+            return kRomFont8x8;
+        case 14:
+            return kRomFont8x14;
+        case 16:
+            return kRomFont8x16;
+        default:
+            return nullptr;
     }
 }
 
@@ -104,8 +108,9 @@ void decodeFont(const VideoAdapter& video, int charHeight, DisplayFrame& frame) 
         if (!rom) continue;
         for (int code = 0; code < 256; ++code) {
             frame.redefined[m][static_cast<std::size_t>(code)] =
-                std::memcmp(&frame.maps[m][static_cast<std::size_t>(code) * DisplayFrame::kGlyphBytes],
-                            rom + code * charHeight, static_cast<std::size_t>(charHeight)) != 0;
+                std::memcmp(
+                    &frame.maps[m][static_cast<std::size_t>(code) * DisplayFrame::kGlyphBytes],
+                    rom + code * charHeight, static_cast<std::size_t>(charHeight)) != 0;
         }
     }
 }
@@ -119,8 +124,8 @@ void decodeText(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t
         frame.content = DisplayFrame::Content::blank;
         clearText(frame);
         const std::uint8_t overscan = video.overscanColour();
-        const std::uint32_t colour = video.adapter() == Adapter::ega ? egaColour(overscan)
-                                                                     : dacColour(video, overscan);
+        const std::uint32_t colour =
+            video.adapter() == Adapter::ega ? egaColour(overscan) : dacColour(video, overscan);
         frame.overscan = monochromeMonitor ? grey(colour) : colour;
         return;
     }

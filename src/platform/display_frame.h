@@ -105,10 +105,10 @@ struct DisplayFrame {
     int presetRow = 0;
     int pixelShift = 0;
     int gridColumns = 0, gridRows = 0;
-    std::vector<TextCell> cells;  // row-major
+    std::vector<TextCell> cells;              // row-major
     std::array<std::uint32_t, 16> palette{};  // the 16 attribute colours as shown
-    bool blinkEnabled = false;     // attribute bit 7 blinks instead of brightening
-    bool charactersShown = true;   // blinking characters are in their on half
+    bool blinkEnabled = false;                // attribute bit 7 blinks instead of brightening
+    bool charactersShown = true;              // blinking characters are in their on half
     int underlineLine = 0;
     TextCursor cursor;
     // The two selected character maps: A for attributes with bit 3 set, B for the others.

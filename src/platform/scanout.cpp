@@ -52,7 +52,8 @@ void textLine(const DisplayFrame& frame, int y, std::vector<std::uint32_t>& cell
 void scan(const DisplayFrame& frame, int firstLine, int lineCount, bool whole, Picture& picture) {
     const int width = frame.width, height = frame.height;
     if (picture.width != width || picture.height != height ||
-        picture.pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        picture.pixels.size() !=
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         whole = true;
     }
     if (whole) {
@@ -87,7 +88,9 @@ void scan(const DisplayFrame& frame, int firstLine, int lineCount, bool whole, P
 
 }  // namespace
 
-void scanOut(const DisplayFrame& frame, Picture& picture) { scan(frame, 0, 0, true, picture); }
+void scanOut(const DisplayFrame& frame, Picture& picture) {
+    scan(frame, 0, 0, true, picture);
+}
 
 Picture scanOut(const DisplayFrame& frame) {
     Picture picture;

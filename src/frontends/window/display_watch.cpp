@@ -16,11 +16,10 @@ bool sameLayout(const DisplayFrame& a, const DisplayFrame& b) {
             return a.overscan == b.overscan;
         case DisplayFrame::Content::text:
             return a.geometry == b.geometry && a.gridStart == b.gridStart &&
-                   a.presetRow == b.presetRow &&
-                   a.pixelShift == b.pixelShift && a.gridColumns == b.gridColumns &&
-                   a.gridRows == b.gridRows && a.palette == b.palette &&
-                   a.blinkEnabled == b.blinkEnabled && a.underlineLine == b.underlineLine &&
-                   a.maps == b.maps;
+                   a.presetRow == b.presetRow && a.pixelShift == b.pixelShift &&
+                   a.gridColumns == b.gridColumns && a.gridRows == b.gridRows &&
+                   a.palette == b.palette && a.blinkEnabled == b.blinkEnabled &&
+                   a.underlineLine == b.underlineLine && a.maps == b.maps;
     }
     return false;
 }
@@ -44,9 +43,14 @@ DisplayChange DisplayWatch::compare(const DisplayFrame& now) const {
     }
     Spans lines;
     switch (now.content) {
-        case DisplayFrame::Content::graphics: graphicsLines(now, lines); break;
-        case DisplayFrame::Content::text: textLines(now, lines); break;
-        case DisplayFrame::Content::blank: break;
+        case DisplayFrame::Content::graphics:
+            graphicsLines(now, lines);
+            break;
+        case DisplayFrame::Content::text:
+            textLines(now, lines);
+            break;
+        case DisplayFrame::Content::blank:
+            break;
     }
     for (int y = 0; y < static_cast<int>(lines.size()); ++y) {
         const auto [left, right] = lines[static_cast<std::size_t>(y)];

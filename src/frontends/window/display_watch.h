@@ -21,8 +21,8 @@ struct LineBand {
 
 // What may differ in the picture since the last look.
 struct DisplayChange {
-    bool whole = false;            // anything at all (a new mode, colours, font, scrolling)
-    std::vector<LineBand> bands;   // else just these lines: top to bottom, apart, not touching
+    bool whole = false;           // anything at all (a new mode, colours, font, scrolling)
+    std::vector<LineBand> bands;  // else just these lines: top to bottom, apart, not touching
     bool any() const { return whole || !bands.empty(); }
 };
 
