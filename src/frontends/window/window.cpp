@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kTitle[] = "The Hollow Lantern #2";
 // After the window is closed the program gets this long to end through its break handler.
-constexpr Nanoseconds kCloseGrace = 2'000'000'000;
+constexpr Nanoseconds kCloseGrace = 250'000'000;
 // The exit status when the program had to be stopped without ending by itself.
 constexpr int kForcedStopStatus = 1;
 // While the program is busy, host events are fetched at most this often.
@@ -354,8 +354,9 @@ private:
         closing_ = true;
         closeAt_ = machine.now();
         if (window_) SDL_HideWindow(window_);
-        // The program ends the way it does on Ctrl+Break: through its own break handler.
-        machine.pressCtrlBreak();
+        // The program ends the way it does on Ctrl+Break, through its own break handler, but
+        // at once: a fade or a transition does not look for a break until it is over.
+        machine.breakAtNextEntry();
         scheduleNext(machine);
     }
 
