@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "frontends/common/run_program.h"
 #include "frontends/window/display_watch.h"
+#include "frontends/window/video_driver.h"
 #include "frontends/window/window_keys.h"
 #include "frontends/window/window_layout.h"
 #include "frontends/window/window_scale.h"
@@ -544,28 +546,46 @@ private:
     bool cursorShown_ = true;
 };
 
-// A display server the user can see: SDL could also take over a text console through the
-// kernel's mode setting, which is no desktop.
-bool desktopNamed() {
-    return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY") ||
-           environmentSet("SDL_VIDEODRIVER");
+// Starts SDL's video on a display someone can see; otherwise says why it cannot.
+std::optional<std::string> startVideo() {
+    const DisplayEnvironment environment = displayEnvironment();
+    const std::string drivers = driversToTry(environment);
+    const bool requested = !environment.requestedDriver.empty();
+    if (!requested && drivers.empty()) return "there is no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string why = SDL_GetError();
+        if (requested) return "SDL_VIDEODRIVER=" + environment.requestedDriver + " does not start (SDL: " + why + ")";
+        return "the display " + namedDisplays(environment) + " cannot be opened (SDL: " + why + ")";
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!showsAWindow(driver, environment)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return "SDL started its " + driver + " video driver, which shows nothing on a screen";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool windowDisplayAvailable() {
-    if (!desktopNamed()) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+bool windowDisplayAvailable(std::string& problem) {
+    problem.clear();
+    const DisplayEnvironment environment = displayEnvironment();
+    // Nothing named (a text console, SSH without X forwarding) is no problem worth a word.
+    if (environment.requestedDriver.empty() && driversToTry(environment).empty()) return false;
+    if (auto why = startVideo()) {
+        problem = *why;
+        return false;
+    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return true;
 }
 
 int runWindow(const HostOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (!desktopNamed() || SDL_Init(SDL_INIT_VIDEO) != 0) {
-        const std::string reason = desktopNamed() ? SDL_GetError() : "no display (DISPLAY is not set)";
-        std::fprintf(stderr, "qx2: cannot open a window: %s\n", reason.c_str());
-        return 1;
+    if (auto why = startVideo()) {
+        std::fprintf(stderr, "qx2: cannot open a window: %s\n", why->c_str());
+        return 2;
     }
     int status = 0;
     {
