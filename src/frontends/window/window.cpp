@@ -41,6 +41,7 @@ public:
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
         if (staging_) SDL_FreeSurface(staging_);
+        if (sharp_) SDL_DestroyTexture(sharp_);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -234,28 +235,73 @@ private:
     }
 
     bool drawWithRenderer(bool whole, const std::vector<LineBand>& bands) {
-        if (whole || !texture_ || textureWidth_ != picture_.width || textureHeight_ != picture_.height) {
-            upload();
-        } else {
-            // Only the changed lines go to the texture; the graphics processor scales it all.
-            const int pitch = picture_.width * static_cast<int>(sizeof(std::uint32_t));
-            for (const LineBand& band : bands) {
-                const SDL_Rect rect{band.left, band.first, band.width, band.count};
-                SDL_UpdateTexture(texture_, &rect,
-                                  &picture_.pixels[static_cast<std::size_t>(band.first) * static_cast<std::size_t>(picture_.width) +
-                                                   static_cast<std::size_t>(band.left)],
-                                  pitch);
-            }
-        }
         int outputWidth = 0, outputHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
         area_ = pictureArea(outputWidth, outputHeight, picture_.height, integer_);
+        SDL_Texture* shown = integer_ ? scaleSharply(whole, bands) : uploadForSmooth(whole, bands);
+        if (!shown) return false;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         const SDL_Rect target{area_.x, area_.y, area_.width, area_.height};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        SDL_RenderCopy(renderer_, shown, nullptr, &target);
         SDL_RenderPresent(renderer_);
         return true;
+    }
+
+    // Smooth: the picture goes to the graphics processor as it is, which scales it.
+    SDL_Texture* uploadForSmooth(bool whole, const std::vector<LineBand>& bands) {
+        if (whole || !texture_ || textureWidth_ != picture_.width || textureHeight_ != picture_.height) {
+            upload();
+            return texture_;
+        }
+        // Only the changed lines go to the texture.
+        const int pitch = picture_.width * static_cast<int>(sizeof(std::uint32_t));
+        for (const LineBand& band : bands) {
+            const SDL_Rect rect{band.left, band.first, band.width, band.count};
+            SDL_UpdateTexture(texture_, &rect,
+                              &picture_.pixels[static_cast<std::size_t>(band.first) * static_cast<std::size_t>(picture_.width) +
+                                               static_cast<std::size_t>(band.left)],
+                              pitch);
+        }
+        return texture_;
+    }
+
+    // Sharp: the graphics processor's filters cannot share out pixels evenly, so the picture is
+    // scaled here to the area's size (only the part showing what changed) and copied as it is.
+    SDL_Texture* scaleSharply(bool whole, const std::vector<LineBand>& bands) {
+        const int width = area_.width, height = area_.height;
+        if (width <= 0 || height <= 0) return nullptr;
+        if (!scaler_.matches(picture_.width, picture_.height, width, height, ScaleMode::sharp)) whole = true;
+        scaler_.configure(picture_.width, picture_.height, width, height, ScaleMode::sharp);
+        if (!sharp_ || sharpWidth_ != width || sharpHeight_ != height) {
+            if (sharp_) SDL_DestroyTexture(sharp_);
+            sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                       width, height);
+            if (!sharp_) fail("cannot make the picture texture");
+            SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeNearest);
+            sharpWidth_ = width;
+            sharpHeight_ = height;
+            sharpPixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+            whole = true;
+        }
+        const int pitch = width * static_cast<int>(sizeof(std::uint32_t));
+        if (whole) {
+            scaler_.draw(picture_, {0, height}, sharpPixels_.data(), width);
+            SDL_UpdateTexture(sharp_, nullptr, sharpPixels_.data(), pitch);
+            return sharp_;
+        }
+        for (const LineBand& band : bands) {
+            const RowSpan rows = scaler_.rowsShowing(band);
+            const RowSpan columns = scaler_.columnsShowing(band);
+            if (rows.count <= 0 || columns.count <= 0) continue;
+            scaler_.draw(picture_, rows, columns, sharpPixels_.data(), width);
+            const SDL_Rect rect{columns.first, rows.first, columns.count, rows.count};
+            SDL_UpdateTexture(sharp_, &rect,
+                              &sharpPixels_[static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(width) +
+                                            static_cast<std::size_t>(columns.first)],
+                              pitch);
+        }
+        return sharp_;
     }
 
     // Scales the picture, or the rows showing `bands` of it, into the window's pixels and shows
@@ -265,11 +311,11 @@ private:
         if (!surface || surface->w <= 0 || surface->h <= 0) return false;
         const ViewArea area = pictureArea(surface->w, surface->h, picture_.height, integer_);
         if (!(area == area_) || !scaler_.matches(picture_.width, picture_.height, area.width,
-                                                 area.height, !integer_)) {
+                                                 area.height, scaleMode())) {
             whole = true;
         }
         area_ = area;
-        scaler_.configure(picture_.width, picture_.height, area.width, area.height, !integer_);
+        scaler_.configure(picture_.width, picture_.height, area.width, area.height, scaleMode());
         // The window's pixels take the picture's own format as it is on every common desktop;
         // any other goes through a picture-format copy of the window.
         const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
@@ -330,6 +376,8 @@ private:
         SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(),
                           picture_.width * static_cast<int>(sizeof(std::uint32_t)));
     }
+
+    ScaleMode scaleMode() const { return integer_ ? ScaleMode::sharp : ScaleMode::smooth; }
 
     void applyScaleMode() {
         if (texture_) {
@@ -515,6 +563,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // Sharp scaling with a renderer: the picture scaled to the area, here and in a texture.
+    SDL_Texture* sharp_ = nullptr;
+    int sharpWidth_ = 0, sharpHeight_ = 0;
+    std::vector<std::uint32_t> sharpPixels_;
     // Drawing without a renderer: into the window's surface, through a picture-format copy of
     // it when its format is another.
     bool surfaceDrawing_ = false;
