@@ -96,6 +96,29 @@ TEST(WindowKeys, F11AndF12AloneAreTheWindowsOwn) {
     EXPECT_EQ(scaling.command, WindowCommand::toggleScaling);
 }
 
+TEST(WindowKeys, PrintScreenTakesScreenshots) {
+    const struct {
+        const char* what;
+        std::uint16_t modifiers;
+        Kind kind;
+        WindowCommand command;
+    } cases[] = {
+        {"alone", KMOD_NONE, Kind::command, WindowCommand::screenshot},
+        {"with a lock", KMOD_CAPS, Kind::command, WindowCommand::screenshot},
+        {"with Shift", KMOD_RSHIFT, Kind::command, WindowCommand::aspectScreenshot},
+        {"with Ctrl", KMOD_LCTRL, Kind::ignore, {}},
+        {"with Alt", KMOD_LALT, Kind::ignore, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeyAction action = translateKeyPress(SDLK_PRINTSCREEN, c.modifiers);
+        ASSERT_EQ(action.kind, c.kind);
+        if (c.kind == Kind::command) {
+            EXPECT_EQ(action.command, c.command);
+        }
+    }
+}
+
 TEST(WindowKeys, TextGivesCharactersWithTheirKeys) {
     const struct {
         const char* text;

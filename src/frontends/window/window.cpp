@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "frontends/common/run_program.h"
 #include "frontends/window/display_watch.h"
+#include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"
 #include "frontends/window/window_keys.h"
 #include "frontends/window/window_layout.h"
@@ -387,14 +390,34 @@ private:
 
     void command(WindowCommand which) {
         if (!window_) return;
-        if (which == WindowCommand::toggleFullscreen) {
-            fullscreen_ = !fullscreen_;
-            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        } else {
-            integer_ = !integer_;
-            applyScaleMode();
+        switch (which) {
+            case WindowCommand::toggleFullscreen:
+                fullscreen_ = !fullscreen_;
+                SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                redraw_ = true;
+                break;
+            case WindowCommand::toggleScaling:
+                integer_ = !integer_;
+                applyScaleMode();
+                redraw_ = true;
+                break;
+            case WindowCommand::screenshot: takeScreenshot(picture_); break;
+            case WindowCommand::aspectScreenshot: takeScreenshot(aspectCorrected(picture_)); break;
         }
-        redraw_ = true;
+    }
+
+    // Saves `shot` of what the window shows in the pictures folder and says where.
+    static void takeScreenshot(const Picture& shot) {
+        if (shot.pixels.empty()) return;
+        const auto saved = saveScreenshot(encodePng(shot), picturesFolder(picturesEnvironment()),
+                                          std::time(nullptr));
+        if (const auto* path = std::get_if<std::filesystem::path>(&saved)) {
+            std::error_code error;
+            const std::filesystem::path shown = std::filesystem::absolute(*path, error);
+            std::fprintf(stderr, "qx2: screenshot saved as %s\n", (error ? *path : shown).c_str());
+        } else {
+            std::fprintf(stderr, "qx2: cannot save a screenshot: %s\n", std::get<std::string>(saved).c_str());
+        }
     }
 
     // ---- Closing.

@@ -86,6 +86,12 @@ KeyAction translateKeyPress(SDL_Keycode key, std::uint16_t modifiers) {
                                                : WindowCommand::toggleScaling;
         return action;
     }
+    if (key == kScreenshotKey && !alt && !ctrl) {
+        KeyAction action;
+        action.kind = KeyAction::Kind::command;
+        action.command = shift ? WindowCommand::aspectScreenshot : WindowCommand::screenshot;
+        return action;
+    }
     if (key == SDLK_PAUSE) {
         // Ctrl+Pause is the Break key; Pause alone would halt the PC until the next key.
         if (ctrl) return strokeAction(keyFromName("Ctrl+Break"));

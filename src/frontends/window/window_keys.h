@@ -16,8 +16,10 @@ namespace qx2 {
 // Shift, Ctrl or Alt they reach the program as the usual strokes).
 inline constexpr SDL_Keycode kFullscreenKey = SDLK_F11;
 inline constexpr SDL_Keycode kScalingKey = SDLK_F12;
+// A screenshot: alone at the adapter's resolution, with Shift in the monitor's 4:3 shape.
+inline constexpr SDL_Keycode kScreenshotKey = SDLK_PRINTSCREEN;
 
-enum class WindowCommand { toggleFullscreen, toggleScaling };
+enum class WindowCommand { toggleFullscreen, toggleScaling, screenshot, aspectScreenshot };
 
 struct KeyAction {
     enum class Kind {
