@@ -478,6 +478,13 @@ private:
                 }
                 break;
             case SDL_MOUSEMOTION: pointerAt(machine, event.motion.x, event.motion.y); break;
+            case SDL_MOUSEWHEEL: {
+                const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                for (const KeyStroke& stroke : wheel_.turn(sign * event.wheel.preciseY)) {
+                    input_.key(stroke, false, machine.now());
+                }
+                break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: mouseButton(machine, event.button); break;
             default: break;
@@ -611,6 +618,7 @@ private:
 
     Nanoseconds lastPump_ = 0;
     PacedInput input_;
+    WheelKeys wheel_;
     bool fed_ = false;
     bool textExpected_ = false;
     int pointerX_ = 0, pointerY_ = 0;
