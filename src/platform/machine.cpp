@@ -144,6 +144,7 @@ void Machine::deliverInterrupts() {
         hostDeadline_ = ~Nanoseconds{0};
         host_->deadlineReached(*this);
     }
+    if (breakForced_ && interruptDepth_ == 0) [[unlikely]] raiseBreakIfPending();
     while (interruptFlag_ && interruptDepth_ == 0) {
         if (pic_.acknowledge(InterruptController::kTimerLine)) {
             Regs r;

@@ -15,6 +15,7 @@
 #include "common/output_file.h"
 #include "platform/bios_data.h"
 #include "platform/clock.h"
+#include "platform/display_frame.h"
 #include "platform/input_wait.h"
 #include "platform/interrupt_controller.h"
 #include "platform/interval_timer.h"
@@ -77,6 +78,13 @@ public:
     Nanoseconds now() const { return clock_->now(); }
     VideoAdapter& video() { return video_; }
     const VideoAdapter& video() const { return video_; }
+    // What the monitor shows now: the latched registers brought up to now, decoded for the
+    // refresh in progress (or for refresh `refresh`). Valid until the next call.
+    const DisplayFrame& display() { return displayAt(video_.frameNumber(now())); }
+    const DisplayFrame& displayAt(std::uint64_t refresh) {
+        video_.advanceTo(now());
+        return display_.decode(video_, personality_.monochrome(), refresh);
+    }
     PrinterPort& printer() { return printer_; }
     void setHost(Host* host) { host_ = host; }
     Host* host() const { return host_; }
@@ -133,6 +141,9 @@ public:
     // One keystroke into the BIOS keyboard buffer; dropped with a beep when it is full.
     void pressKey(std::uint8_t scanCode, std::uint8_t ascii) { keyboard_.store(scanCode, ascii); }
     void pressCtrlBreak();
+    // Ends the run as a break does, without waiting for DOS to look for one (the window was
+    // closed): the break is raised at the program's next entry point, wherever it is.
+    void breakAtNextEntry() { breakForced_ = true; }
     void setShiftFlags(std::uint8_t flags) { keyboard_.setShiftFlags(flags); }
     bool keyboardBufferEmpty() const { return keyboard_.empty(); }
     // Mouse: an absolute position in the driver's coordinates, and the buttons held. They reach
@@ -194,6 +205,7 @@ private:
     std::vector<std::uint8_t> memory_;
     BiosDataArea bda_;
     VideoAdapter video_;
+    DisplayDecoder display_;
     PrinterPort printer_;
     Host* host_ = nullptr;
     Nanoseconds hostDeadline_ = ~Nanoseconds{0};
@@ -221,6 +233,7 @@ private:
 
     // DOS.
     bool dosBreakPending_ = false;
+    bool breakForced_ = false;
     void (*breakHandler_)() = nullptr;
     bool breakIgnored_ = false;
     bool inBreakHandler_ = false;

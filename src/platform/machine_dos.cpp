@@ -22,13 +22,14 @@ void Machine::setBreakHandler(void (*handler)()) {
 void Machine::raiseBreakIfPending() {
     // DOS looks for Ctrl-C at the head of the buffer and for the Ctrl-Break flag at each
     // console check, and raises int 23h.
-    bool raise = dosBreakPending_;
+    bool raise = dosBreakPending_ || breakForced_;
     if (!keyboard_.empty() && lowByte(keyboard_.next()) == 0x03 && highByte(keyboard_.next()) != 0) {
         raise = true;
         keyboard_.readKey();
     }
     if (!raise || inBreakHandler_) return;
     dosBreakPending_ = false;
+    breakForced_ = false;
     if (dosBreakWordPending()) {
         // Ctrl-Break left a zero word in the buffer; DOS swallows it.
         keyboard_.readKey();
