@@ -8,6 +8,7 @@
 
 #include "frontends/common/host_options.h"
 #include "frontends/headless/headless.h"
+#include "platform/printer_port.h"
 #if defined(QX2_HAVE_WINDOW)
 #include "frontends/window/window.h"
 #endif
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
     if (help) {
         std::fputs(qx2::hostOptionsHelp().c_str(), stdout);
         return 0;
+    }
+    if (const auto problem = qx2::PrinterPort::settingProblem(options.printer)) {
+        std::fprintf(stderr, "qx2: %s\n", problem->c_str());
+        return 2;
     }
     options.dataDirectories = dataDirectories();
 
