@@ -53,8 +53,9 @@ constexpr const char* kHelp =
     "\n"
     "Only regular files (or links to them) are read: a directory, device or FIFO is refused.\n"
     "\n"
-    "Output files are written under a temporary name and renamed when complete, so a failed\n"
-    "run leaves no partial file behind.\n";
+    "An output file is replaced only once its new content is complete (keeping its mode), so\n"
+    "a failed run leaves the old file as it was; a link's target gets the new content, a\n"
+    "device or FIFO is written into, a directory is refused.\n";
 
 std::string partialWarning(const std::filesystem::path& file, const PictureFileReader& reader) {
   return file.string() + ": warning: " + std::to_string(reader.trailingBytes()) +
