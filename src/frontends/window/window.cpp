@@ -105,10 +105,7 @@ private:
 
     void openIfDisplayChanged(Machine& machine) {
         if (window_ || closing_ || !machine.displayChangedSinceStart()) return;
-        VideoAdapter& video = machine.video();
-        video.advanceTo(machine.now());
-        scanOut(video, machine.personality().monochrome(), video.frameNumber(machine.now()),
-                picture_);
+        scanOut(machine.display(), picture_);
         SDL_Rect usable{0, 0, 0, 0};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
         const WindowSize size = initialWindowSize(usable.w, usable.h, picture_.height);
@@ -187,33 +184,27 @@ private:
     // up to the next blink, so that an idle program wakes only for its timer.
     void holdRefreshesWhileStill(Machine& machine) {
         if (!window_ || closing_ || redraw_) return;
-        VideoAdapter& video = machine.video();
-        video.advanceTo(machine.now());
-        const Nanoseconds next = nextRefresh(machine);
-        const std::uint64_t frame = next / video.timing().frame;
-        if (watch_.differs(video, frame)) return;
-        const Nanoseconds blink = DisplayWatch::blinks(video)
-                                      ? refreshTime(video.timing(), DisplayWatch::nextBlinkFrame(frame))
-                                      : ~Nanoseconds{0};
+        const VideoTiming& timing = machine.video().timing();
+        const std::uint64_t refresh = nextRefresh(machine) / timing.frame;
+        const DisplayFrame& coming = machine.displayAt(refresh);
+        if (watch_.differs(coming)) return;
+        const Nanoseconds blink = coming.blinks() ? refreshTime(timing, nextBlinkRefresh(refresh))
+                                                  : ~Nanoseconds{0};
         machine.setHostDeadline(blink);
         refreshesHeld_ = true;
     }
 
     void present(Machine& machine) {
-        VideoAdapter& video = machine.video();
-        const Nanoseconds now = machine.now();
-        video.advanceTo(now);
-        const std::uint64_t frame = video.frameNumber(now);
-        const DisplayChange change = watch_.update(video, frame);
-        const bool monochrome = machine.personality().monochrome();
+        const DisplayFrame& frame = machine.display();
+        const DisplayChange change = watch_.update(frame);
         bool whole = change.whole || redraw_;
         if (change.whole) {
-            scanOut(video, monochrome, frame, picture_);
+            scanOut(frame, picture_);
             linesMade_ += static_cast<std::uint64_t>(picture_.height);
         } else {
             const int width = picture_.width, height = picture_.height;
             for (const LineBand& band : change.bands) {
-                scanOutLines(video, monochrome, frame, band.first, band.count, picture_);
+                scanOutLines(frame, band.first, band.count, picture_);
                 linesMade_ += static_cast<std::uint64_t>(band.count);
             }
             // A picture of a new size is made whole; it cannot be drawn in part.
