@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "frontends/window/display_watch.h"
+#include "frontends/common/display_watch.h"
 #include "platform/machine.h"
 #include "platform/scanout.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "frontends/window/window_layout.h"
+#include "frontends/common/picture_layout.h"
 
 namespace qx2 {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frontends/window/window_scale.h"
+#include "frontends/common/picture_scale.h"
 
 namespace qx2 {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "frontends/window/window_scale.h"
+#include "frontends/common/picture_scale.h"
 
 namespace qx2 {
 namespace {

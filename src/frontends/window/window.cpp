@@ -12,12 +12,12 @@
 
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
-#include "frontends/window/display_watch.h"
+#include "frontends/common/display_watch.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"
 #include "frontends/window/window_keys.h"
-#include "frontends/window/window_layout.h"
-#include "frontends/window/window_scale.h"
+#include "frontends/common/picture_layout.h"
+#include "frontends/common/picture_scale.h"
 #include "platform/bios_data.h"
 #include "platform/scanout.h"
 
@@ -31,7 +31,6 @@ constexpr Nanoseconds kCloseGrace = 250'000'000;
 constexpr int kForcedStopStatus = 1;
 // While the program is busy, host events are fetched at most this often.
 constexpr Nanoseconds kBusyPumpInterval = 1'000'000;
-constexpr std::uint8_t kInsertOn = 0x80;
 
 bool environmentSet(const char* name) {
     const char* value = std::getenv(name);

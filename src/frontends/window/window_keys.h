@@ -1,61 +1,29 @@
-// The window's keyboard: SDL key events and text input turned into BIOS keystrokes, the BIOS
-// shift state, and the few keys the window keeps for itself.
+// The window's keyboard: SDL's key events named as host keys, so that the shared translation
+// turns them into BIOS keystrokes and shift state.
 #pragma once
 
 #include <SDL_keycode.h>
 
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
-#include "frontends/common/keys.h"
+#include "frontends/common/host_keys.h"
 
 namespace qx2 {
 
-// Keys the window answers itself instead of passing them on (only without any modifier; with
-// Shift, Ctrl or Alt they reach the program as the usual strokes).
-inline constexpr SDL_Keycode kFullscreenKey = SDLK_F11;
-inline constexpr SDL_Keycode kScalingKey = SDLK_F12;
-// A screenshot: alone at the adapter's resolution, with Shift in the monitor's 4:3 shape.
-inline constexpr SDL_Keycode kScreenshotKey = SDLK_PRINTSCREEN;
+using WindowCommand = HostCommand;
 
-enum class WindowCommand { toggleFullscreen, toggleScaling, screenshot, aspectScreenshot };
-
-struct KeyAction {
-    enum class Kind {
-        ignore,       // no keystroke on a PC (a lone modifier, Pause, keys the PC lacks)
-        stroke,       // `stroke` goes into the keyboard buffer
-        ctrlBreak,    // the break
-        textFollows,  // a character key: its SDL text event carries the character typed
-        command,      // `command` is for the window
-    };
-    Kind kind = Kind::ignore;
-    KeyStroke stroke{};
-    WindowCommand command{};
-};
+// The host key SDL's key code stands for, with SDL's KMOD_ bits as the modifiers.
+HostKeyPress hostKeyPress(SDL_Keycode key, std::uint16_t modifiers);
+HostModifiers hostModifiers(std::uint16_t modifiers);
 
 // What a key press means. `modifiers` are SDL's KMOD_ bits at the time of the press.
-KeyAction translateKeyPress(SDL_Keycode key, std::uint16_t modifiers);
+inline KeyAction translateKeyPress(SDL_Keycode key, std::uint16_t modifiers) {
+    return translateKeyPress(hostKeyPress(key, modifiers));
+}
 
-// The keystrokes for text typed with a character key (UTF-8). Characters outside code page 437
-// give nothing.
-std::vector<KeyStroke> translateText(std::string_view utf8);
-
-// The mouse wheel scrolls as the arrow keys do: each notch away from the user is three Up
-// keystrokes, each towards the user three Down. Wheels that turn in fractions of a notch add up
-// until a whole one is reached; turning back starts afresh.
-class WheelKeys {
-public:
-    static constexpr int kStrokesPerNotch = 3;
-    // `notches`: how far the wheel turned, positive away from the user.
-    std::vector<KeyStroke> turn(float notches);
-
-private:
-    float rest_ = 0;
-};
-
-// The BIOS shift-state byte (0040:0017) for SDL's modifier state. The bits the host keyboard
-// does not report (Scroll Lock, the Insert toggle) are kept from `previous`.
-std::uint8_t biosShiftFlags(std::uint16_t modifiers, std::uint8_t previous);
+// The BIOS shift-state byte for SDL's modifier state (see the shared biosShiftFlags).
+inline std::uint8_t biosShiftFlags(std::uint16_t modifiers, std::uint8_t previous) {
+    return biosShiftFlags(hostModifiers(modifiers), previous);
+}
 
 }  // namespace qx2

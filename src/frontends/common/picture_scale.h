@@ -1,12 +1,12 @@
-// Scaling the monitor picture into the window's pixels without a renderer, for displays drawn
-// by the processor: a change to a few scan lines costs only the window rows that show them.
+// Scaling the monitor picture into a window's or a page's pixels on the processor: a change to a
+// few scan lines costs only the rows that show them.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "frontends/window/display_watch.h"
-#include "frontends/window/window_layout.h"
+#include "frontends/common/display_watch.h"
+#include "frontends/common/picture_layout.h"
 #include "platform/scanout.h"
 
 namespace qx2 {

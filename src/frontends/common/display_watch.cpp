@@ -1,4 +1,4 @@
-#include "frontends/window/display_watch.h"
+#include "frontends/common/display_watch.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-// Where the monitor picture goes in the window, and where the host pointer lands in the mouse
-// driver's coordinates.
+// Where the monitor picture goes in a window or a page, and where the host pointer lands in the
+// mouse driver's coordinates.
 #pragma once
 
 #include "platform/machine.h"

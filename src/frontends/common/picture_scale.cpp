@@ -1,4 +1,4 @@
-#include "frontends/window/window_scale.h"
+#include "frontends/common/picture_scale.h"
 
 #include <algorithm>
 
