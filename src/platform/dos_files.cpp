@@ -40,6 +40,8 @@ int DosFiles::open(const char* path, unsigned flags) {
     file->text = (flags & platform::kOpenText) != 0;
     const bool write = (flags & (platform::kOpenWriteOnly | platform::kOpenReadWrite)) != 0;
     file->writable = write;
+    file->dosName = path;
+    file->hostPath = hostPath;
     const bool replace = write && (flags & platform::kOpenCreate) &&
                          (flags & platform::kOpenTruncate) &&
                          !(flags & platform::kOpenReadWrite);
@@ -134,9 +136,14 @@ int DosFiles::close(int handle) {
     if (it == files_.end()) return -1;
     std::unique_ptr<OpenFile> file = std::move(it->second);
     files_.erase(it);
-    if (file->replacing) return file->output.finish() ? -1 : 0;
-    bool ok = !file->failed;
-    if (::close(file->fd) != 0) ok = false;
+    bool ok = true;
+    if (file->replacing) {
+        ok = !file->output.finish();
+    } else {
+        ok = !file->failed;
+        if (::close(file->fd) != 0) ok = false;
+    }
+    if (ok && file->writable && writtenObserver_) writtenObserver_(file->dosName, file->hostPath);
     return ok ? 0 : -1;
 }
 

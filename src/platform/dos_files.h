@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,12 @@ public:
         dataDirectories_ = std::move(directories);
     }
 
+    // Told of each file the program wrote (opened for writing) and closed cleanly, with the name
+    // the program gave and the host path it went to: a host that hands saves on (a browser
+    // offering them as downloads) takes them from there.
+    using WrittenObserver = std::function<void(const std::string& dosName, const std::string& hostPath)>;
+    void setWrittenObserver(WrittenObserver observer) { writtenObserver_ = std::move(observer); }
+
 private:
     struct OpenFile {
         int fd = -1;
@@ -46,12 +53,14 @@ private:
         bool failed = false;
         bool replacing = false;  // written through `output`, put in place on a clean close
         OutputFile output;
+        std::string dosName, hostPath;
     };
 
     std::map<int, std::unique_ptr<OpenFile>> files_;
     int nextHandle_ = 5;  // after the five standard handles
     std::vector<std::string> dataDirectories_;
     std::string lastDataPath_;  // a host path dataFilePath handed out
+    WrittenObserver writtenObserver_;
 };
 
 }  // namespace qx2

@@ -133,6 +133,10 @@ public:
         dos_.files().setDataDirectories(std::move(directories));
     }
     std::string dataFilePath(const std::string& name) { return dos_.files().dataFilePath(name); }
+    // Tells the host of each file the program wrote and closed cleanly.
+    void setFileWrittenObserver(DosFiles::WrittenObserver observer) {
+        dos_.files().setWrittenObserver(std::move(observer));
+    }
     // Marks that the main flow did something besides polling (for the hosts' idle test).
     void noteActivity() override {
         if (interruptDepth_ == 0) activity_ = true;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "machine_fixture.h"
@@ -216,6 +217,30 @@ TEST(Files, TextModeWriteAddsCarriageReturnsAndReplacesOnClose) {
     EXPECT_EQ(platform::fileClose(handle), 0);
     EXPECT_EQ(readAll(path), "a\r\n\tb\r\n");
     EXPECT_EQ(dir.entries(), 1u);
+}
+
+TEST(Files, TheHostIsToldOfEachFileWrittenAndClosedButNotOfOnesRead) {
+    MachineFixture pc;
+    TempDirectory dir;
+    std::vector<std::pair<std::string, std::string>> told;
+    pc.machine.setFileWrittenObserver([&](const std::string& dosName, const std::string& hostPath) {
+        told.emplace_back(dosName, hostPath);
+        EXPECT_EQ(readAll(hostPath), "x\r\n");  // in place by the time the host hears of it
+    });
+    const std::string path = dir.file("NOTES.TXT");
+    const int written = platform::fileOpen(path.c_str(), platform::kOpenWriteOnly | platform::kOpenCreate |
+                                                             platform::kOpenTruncate | platform::kOpenText);
+    ASSERT_GE(written, 0);
+    const std::uint8_t text[] = {'x', '\n'};
+    EXPECT_EQ(pc.machine.fileWrite(written, text, 2), 2);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(platform::fileClose(written), 0);
+    const int read = platform::fileOpen(path.c_str(), platform::kOpenReadOnly);
+    ASSERT_GE(read, 0);
+    EXPECT_EQ(platform::fileClose(read), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, path);
+    EXPECT_EQ(told[0].second, path);
 }
 
 TEST(Files, FailedOpensLeaveNothingBehind) {
