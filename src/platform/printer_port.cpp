@@ -20,6 +20,18 @@ extern char** environ;
 namespace qx2 {
 namespace {
 
+// A file in memory for a print command's input and output. A browser build has no commands to
+// run (its page prints to a file), nor memory files.
+int memoryFile(const char* name) {
+#if defined(__EMSCRIPTEN__)
+    (void)name;
+    errno = ENOSYS;
+    return -1;
+#else
+    return ::memfd_create(name, MFD_CLOEXEC);
+#endif
+}
+
 constexpr std::uint8_t kReady = 0x90;        // not busy, selected
 constexpr std::uint8_t kNotAttached = 0x30;  // out of paper and selected: nothing there
 constexpr std::uint8_t kIoError = 0x08;
@@ -243,8 +255,8 @@ void PrinterPort::endJob() {
 void PrinterPort::startCommand() {
     // The job waits in a file of its own as the command's standard input, so the command reads
     // it at its own pace and nobody waits for anybody; what it writes is kept for the report.
-    const int input = ::memfd_create("qx2-print-job", MFD_CLOEXEC);
-    const int output = ::memfd_create("qx2-print-output", MFD_CLOEXEC);
+    const int input = memoryFile("qx2-print-job");
+    const int output = memoryFile("qx2-print-output");
     bool ready = input >= 0 && output >= 0;
     for (std::size_t at = 0; ready && at < job_.size();) {
         const ssize_t n = ::write(input, job_.data() + at, job_.size() - at);
