@@ -131,7 +131,8 @@ void Machine::processMouseEvent() {
     for (int b = 0; b < 3; ++b) {
         if (pressed & (1u << b)) mouse_.pressedAt[b] = now();
     }
-    mouse_.unreadPresses = static_cast<std::uint8_t>((mouse_.unreadPresses | pressed) & event.buttons);
+    mouse_.unreadPresses =
+        static_cast<std::uint8_t>((mouse_.unreadPresses | pressed) & event.buttons);
     if (!mouse_.installed) {
         mouse_.buttons = event.buttons;
         return;

@@ -384,7 +384,8 @@ std::vector<Case> clickCases() {
         std::vector<Check> checks;
         if (entry < 5) {
             script += "key Esc\nkey Alt+E\n";
-            checks.push_back(shows("open.txt", std::string("menu ") + kBar[entry].name + " item 0"));
+            checks.push_back(
+                shows("open.txt", std::string("menu ") + kBar[entry].name + " item 0"));
         }
         cases.push_back({"FirstThing" + std::string(entry == 4 ? "VgaArt" : kBar[entry].name),
                          Adapter::vga, true, false, script, checks});
