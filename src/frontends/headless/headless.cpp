@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/output_file.h"
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
 #include "frontends/headless/dumps.h"
@@ -16,17 +17,9 @@
 namespace qx2 {
 namespace {
 
-bool writeText(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary);
-        file << text;
-        if (!file) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+// A text dump; "-" is standard output.
+std::error_code writeText(const std::string& path, const std::string& text) {
+    return writeOutputFile(path, text, {.dashIsStandardOutput = true});
 }
 
 // Plays the script into the machine at the program's input polls, on the virtual clock.
@@ -113,7 +106,7 @@ private:
                 // A person's click: the release follows when the program waits again, or once
                 // the shortest hold has passed if it goes on working.
                 machine.setMouseButtons(static_cast<std::uint8_t>(buttons_ | command.button));
-                releaseAt_ = machine.now() + Machine::kMinimumPressHold;
+                releaseAt_ = machine.now() + MouseDriver::kMinimumPressHold;
                 scheduleDeadline(machine);
                 return true;
             case Kind::wait:
@@ -160,19 +153,18 @@ private:
     }
 
     void shoot(Machine& machine, const std::string& path, int line) {
-        machine.video().advanceTo(machine.now());
-        const Picture picture = scanOut(machine.video(), machine.personality().monochrome(),
-                                        machine.video().frameNumber(machine.now()));
-        if (!writePng(path, picture)) {
-            std::fprintf(stderr, "qx2: script line %d: cannot write %s\n", line, path.c_str());
-            throw HostStop{2};
-        }
+        const Picture picture = scanOut(machine.display());
+        check(line, path, writePng(path, picture));
     }
 
-    static void save(const ScriptCommand& command, bool ok) {
-        if (!ok) {
-            std::fprintf(stderr, "qx2: script line %d: cannot write %s\n", command.line,
-                         command.path.c_str());
+    static void save(const ScriptCommand& command, std::error_code result) {
+        check(command.line, command.path, result);
+    }
+
+    static void check(int line, const std::string& path, std::error_code result) {
+        if (result) {
+            std::fprintf(stderr, "qx2: script line %d: cannot write %s: %s\n", line, path.c_str(),
+                         result.message().c_str());
             throw HostStop{2};
         }
     }
