@@ -35,7 +35,7 @@ bool environmentSet(const char* name) {
 class WindowHost final : public Host {
 public:
     explicit WindowHost(const HostOptions& options)
-        : integer_(options.integerScaling), fullscreen_(options.fullscreen),
+        : integer_(options.integerScaling.value_or(false)), fullscreen_(options.fullscreen),
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
         if (staging_) SDL_FreeSurface(staging_);

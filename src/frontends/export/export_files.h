@@ -1,0 +1,26 @@
+// PNG encoding and whole-file writes for the export.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/scanout.h"
+
+namespace qx2 {
+
+// An RGB PNG of a picture of the monitor.
+std::string encodeRgbPng(const Picture& picture);
+
+// A palette PNG: one byte per pixel, row-major, and 256 palette entries of red, green and blue
+// as 6-bit DAC values (shown the way the DAC shows them).
+std::string encodePalettePng(int width, int height, const std::vector<std::uint8_t>& pixels,
+                             const std::uint8_t* dacPalette);
+
+// Writes `bytes` to `path` under a temporary name beside it and renames it into place, so that
+// `path` never holds half a file. Returns what went wrong, or nothing.
+std::optional<std::string> writeWholeFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace qx2
