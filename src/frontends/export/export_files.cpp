@@ -54,6 +54,15 @@ std::string encodePalettePng(int width, int height, const std::vector<std::uint8
     return encode(image, pixels.data(), colormap.data());
 }
 
+std::string encodeRgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    return encode(image, rgba.data(), nullptr);
+}
+
 std::optional<std::string> writeWholeFile(const std::filesystem::path& path, const std::string& bytes) {
     const std::filesystem::path temporary =
         path.parent_path() / ("." + path.filename().string() + ".part-" + std::to_string(getpid()));

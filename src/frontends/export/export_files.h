@@ -19,6 +19,9 @@ std::string encodeRgbPng(const Picture& picture);
 std::string encodePalettePng(int width, int height, const std::vector<std::uint8_t>& pixels,
                              const std::uint8_t* dacPalette);
 
+// An RGBA PNG: four bytes a pixel, row-major, alpha not premultiplied.
+std::string encodeRgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba);
+
 // Writes `bytes` to `path` under a temporary name beside it and renames it into place, so that
 // `path` never holds half a file. Returns what went wrong, or nothing.
 std::optional<std::string> writeWholeFile(const std::filesystem::path& path, const std::string& bytes);
