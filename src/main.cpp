@@ -16,9 +16,7 @@
 #if defined(QX2_HAVE_WINDOW)
 #include "frontends/window/window.h"
 #endif
-#if defined(QX2_HAVE_TERMINAL)
 #include "frontends/terminal/terminal.h"
-#endif
 
 namespace {
 
@@ -93,12 +91,7 @@ int main(int argc, char** argv) {
             return 2;
 #endif
         case qx2::FrontEnd::terminal:
-#if defined(QX2_HAVE_TERMINAL)
             return qx2::runTerminal(*options);
-#else
-            std::fprintf(stderr, "qx2: this qx2 was built without the terminal front end\n");
-            return 2;
-#endif
         case qx2::FrontEnd::headless:
             return qx2::runHeadless(*options);
         case qx2::FrontEnd::automatic:

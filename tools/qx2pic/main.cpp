@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "vga_art_menu.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -11,5 +12,5 @@ int main(int argc, char** argv) {
     std::cout << "qx2-pic " QX2_VERSION "\n";
     return 0;
   }
-  return qx2::pic::runCommandLine(args, std::cout, std::cerr);
+  return qx2::pic::runCommandLine(args, std::cout, std::cerr, qx2::pic::vgaArtMenuItems());
 }
