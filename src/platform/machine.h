@@ -50,7 +50,9 @@ struct OperationCosts {
 class Machine {
 public:
     static constexpr std::uint32_t kMemorySize = 0x100000;
-    static constexpr std::uint16_t kHeapStartSegment = 0x7000;
+    // Above the vector table, the BIOS data and the program's code: where a program image (and,
+    // above it, the heap) may begin.
+    static constexpr std::uint16_t kFirstProgramSegment = 0x1000;
     static constexpr std::uint16_t kHeapEndSegment = 0xA000;
     static constexpr std::uint16_t kCodeSegment = 0x0900;  // program code the vectors can name
 
@@ -109,6 +111,9 @@ public:
     FarPtr heapAllocate(std::size_t bytes);
     void heapRelease(FarPtr block);
     std::size_t heapInUse() const { return heapInUse_; }
+    // The heap's first paragraph: the program's start-up puts it above the program image.
+    void setHeapStart(std::uint16_t segment) { heapStart_ = segment; }
+    std::uint16_t heapStart() const { return heapStart_; }
     void setHeapLimit(std::size_t bytes) { personality_.heapLimit = static_cast<std::uint32_t>(bytes); }
     void setDataDirectories(std::vector<std::string> directories) { dataDirectories_ = std::move(directories); }
     std::string dataFilePath(const std::string& name) const;
@@ -232,6 +237,7 @@ private:
     std::vector<std::string> dataDirectories_;
     std::map<std::uint16_t, std::uint32_t> heapBlocks_;  // segment -> bytes
     std::size_t heapInUse_ = 0;
+    std::uint16_t heapStart_ = kFirstProgramSegment;
     bool printerJobOpen_ = false;
 
     // The mouse driver.

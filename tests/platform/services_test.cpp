@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "machine_fixture.h"
 
@@ -162,6 +163,32 @@ TEST(Heap, LimitAndReuse) {
     const FarPtr c = platform::heapAllocate(768);
     EXPECT_EQ(c.segment, a.segment);  // first fit reuses the freed block
     EXPECT_EQ(pc.machine.heapInUse(), 725u + 768u);
+}
+
+TEST(Heap, LiesBetweenTheProgramImageAndTheDisplayMemory) {
+    {
+        MachineFixture pc;
+        // The image ends at 8000h: 128 KiB are left, room for two picture buffers, not three.
+        platform::setHeapStart(0x8000);
+        std::vector<FarPtr> blocks;
+        for (FarPtr block; !(block = platform::heapAllocate(64'000)).isNull();) {
+            blocks.push_back(block);
+        }
+        ASSERT_EQ(blocks.size(), 2u);
+        EXPECT_EQ(blocks[0].segment, 0x8000);
+        EXPECT_EQ(blocks[1].segment, 0x8000 + 4000);
+        EXPECT_LE(blocks[1].segment + 4000, Machine::kHeapEndSegment);
+        // A small block still fits in the paragraphs left above them.
+        EXPECT_FALSE(platform::heapAllocate(1'000).isNull());
+    }
+    {
+        // The limit lowers what the memory allows.
+        MachineFixture pc;
+        pc.machine.setHeapLimit(100'000);
+        platform::setHeapStart(0x8000);
+        EXPECT_FALSE(platform::heapAllocate(64'000).isNull());
+        EXPECT_TRUE(platform::heapAllocate(64'000).isNull());
+    }
 }
 
 TEST(Printer, StatusFollowsTheConnection) {
