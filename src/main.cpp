@@ -13,6 +13,8 @@
 #include "frontends/common/user_dirs.h"
 #include "frontends/export/issue_export.h"
 #include "frontends/headless/headless.h"
+#include "platform/printer_port.h"
+#include "platform/printer_port.h"
 #if defined(QX2_HAVE_WINDOW)
 #include "frontends/window/window.h"
 #endif
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
     }
     const auto options = runOptions(argc, argv);
     if (!options) return 2;
+    if (const auto problem = qx2::PrinterPort::settingProblem(options->printer)) {
+        std::fprintf(stderr, "qx2: %s\n", problem->c_str());
+        return 2;
+    }
     if (!options->exportDirectory.empty()) return qx2::exportIssue(*options);
 
     switch (chosenFrontEnd(*options)) {

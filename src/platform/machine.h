@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/output_file.h"
 #include "platform/clock.h"
 #include "platform/personality.h"
 #include "platform/printer_port.h"
@@ -116,7 +117,7 @@ public:
     std::uint16_t heapStart() const { return heapStart_; }
     void setHeapLimit(std::size_t bytes) { personality_.heapLimit = static_cast<std::uint32_t>(bytes); }
     void setDataDirectories(std::vector<std::string> directories) { dataDirectories_ = std::move(directories); }
-    std::string dataFilePath(const std::string& name) const;
+    std::string dataFilePath(const std::string& name);
     // Marks that the main flow did something besides polling (for the hosts' idle test).
     void noteActivity() {
         if (interruptDepth_ == 0) activity_ = true;
@@ -131,6 +132,15 @@ public:
     // Mouse: an absolute position in the driver's coordinates, and the buttons held.
     void moveMouse(int x, int y);
     void setMouseButtons(std::uint8_t buttons);
+    // A press is never lost to a program that polls the buttons: function 3 reports it until the
+    // program has read the buttons once after the press came, and for at least
+    // kMinimumPressHold (a serial mouse sends a press and its release a packet apart); only
+    // then does the release follow, to function 3 and the event handler alike. A press the
+    // program does not read within kUnreadPressLimit is let go then.
+    static constexpr Nanoseconds kMinimumPressHold = 25'000'000;
+    static constexpr Nanoseconds kUnreadPressLimit = 100'000'000;
+    // Mouse input given but not yet delivered to the driver (waiting for its time).
+    bool mouseInputPending() const { return !mouseEvents_.empty(); }
     // The mouse driver's present range and granularity, for front ends that map host pointers.
     struct MouseRange {
         int minX, maxX, minY, maxY, granularityX, granularityY;
@@ -168,6 +178,10 @@ private:
     void dispatchVector(std::uint8_t vector, Regs& regs);
     void biosTimerHandler(Regs& regs);
     void processMouseEvent();
+    // When the oldest queued mouse event may be delivered: a release waits for its press to
+    // have been seen.
+    Nanoseconds mouseEventDueTime() const;
+    bool mouseEventDue() const { return !mouseEvents_.empty() && mouseEventDueTime() <= now(); }
     void inputPoll();
     void raiseBreakIfPending();
     bool dosBreakWordPending() const;
@@ -229,12 +243,13 @@ private:
         bool text = false;
         bool writable = false;
         bool failed = false;
-        std::string target;     // where a replacing write lands on close
-        std::string temporary;  // the new file being written beside it, or empty
+        bool replacing = false;  // written through `output`, put in place on a clean close
+        OutputFile output;
     };
     std::map<int, std::unique_ptr<OpenFile>> files_;
     int nextHandle_ = 5;
     std::vector<std::string> dataDirectories_;
+    std::string lastDataPath_;  // a host path dataFilePath handed out
     std::map<std::uint16_t, std::uint32_t> heapBlocks_;  // segment -> bytes
     std::size_t heapInUse_ = 0;
     std::uint16_t heapStart_ = kFirstProgramSegment;
@@ -251,6 +266,8 @@ private:
         FarPtr handler;
         int hostX = 320, hostY = 100;
         std::uint8_t hostButtons = 0;
+        Nanoseconds pressedAt[3] = {};  // when each button's present press was delivered
+        std::uint8_t unreadPresses = 0;  // delivered presses function 3 has not yet reported
     };
     MouseDriverState mouse_;
     struct HostMouseEvent {

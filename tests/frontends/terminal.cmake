@@ -18,3 +18,7 @@ if(QX2_TMUX)
                    ${PROJECT_BINARY_DIR}/vga.dat)
   set_tests_properties(terminal_tmux_test PROPERTIES TIMEOUT 180 LABELS "slow;tmux")
 endif()
+
+# The terminal's input on its way into the program (key repeat told from a burst).
+qx2_add_test(terminal_program_input_test ${CMAKE_CURRENT_LIST_DIR}/terminal_program_input_test.cpp)
+target_link_libraries(terminal_program_input_test PRIVATE qx2_terminal)

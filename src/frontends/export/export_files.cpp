@@ -1,12 +1,10 @@
 #include "frontends/export/export_files.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "common/output_file.h"
 
 namespace qx2 {
 namespace {
@@ -64,29 +62,9 @@ std::string encodeRgbaPng(int width, int height, const std::vector<std::uint8_t>
 }
 
 std::optional<std::string> writeWholeFile(const std::filesystem::path& path, const std::string& bytes) {
-    const std::filesystem::path temporary =
-        path.parent_path() / ("." + path.filename().string() + ".part-" + std::to_string(getpid()));
-    auto failed = [&](const char* what) {
-        const std::string message = path.string() + ": " + what + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return message;
-    };
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return path.string() + ": cannot create it: " + std::strerror(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            errno = error;
-            return failed("cannot write it");
-        }
-        done += static_cast<std::size_t>(n);
+    if (const std::error_code error = writeOutputFile(path.string(), bytes)) {
+        return path.string() + ": cannot write it: " + error.message();
     }
-    if (::close(fd) != 0) return failed("cannot write it");
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) return failed("cannot put it in place");
     return std::nullopt;
 }
 

@@ -22,8 +22,8 @@ std::string encodePalettePng(int width, int height, const std::vector<std::uint8
 // An RGBA PNG: four bytes a pixel, row-major, alpha not premultiplied.
 std::string encodeRgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba);
 
-// Writes `bytes` to `path` under a temporary name beside it and renames it into place, so that
-// `path` never holds half a file. Returns what went wrong, or nothing.
+// Writes `bytes` to `path` through the shared output writer (a file is replaced only once the
+// new one is complete). Returns what went wrong, or nothing.
 std::optional<std::string> writeWholeFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace qx2

@@ -1,9 +1,13 @@
 #include "frontends/headless/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "common/output_file.h"
+#include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
 #include "frontends/headless/dumps.h"
 #include "frontends/headless/png_writer.h"
@@ -13,17 +17,9 @@
 namespace qx2 {
 namespace {
 
-bool writeText(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary);
-        file << text;
-        if (!file) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+// A text dump; "-" is standard output.
+std::error_code writeText(const std::string& path, const std::string& text) {
+    return writeOutputFile(path, text, {.dashIsStandardOutput = true});
 }
 
 // Plays the script into the machine at the program's input polls, on the virtual clock.
@@ -36,8 +32,14 @@ public:
         // after drawing (emptying the keyboard before a menu, say) is not yet waiting. A loop
         // that keeps working between its polls (an animation) counts as waiting from its third
         // poll on.
-        if (!quiet && ++busyPolls_ < 3) return;
-        busyPolls_ = 0;
+        if (!waits_.poll(machine, quiet)) return;
+        // Input given is taken when the driver delivers it; a release the mouse driver holds
+        // back for its press is not yet.
+        if (machine.mouseInputPending()) return;
+        if (releaseAt_) {
+            releaseClick(machine);
+            return;
+        }
         for (;;) {
             if (waiting_) {
                 if (machine.now() < waitEnd_) {
@@ -58,14 +60,14 @@ public:
     }
 
     void deadlineReached(Machine& machine) override {
-        if (!recording_) return;
-        while (nextFrameTime_ <= machine.now()) {
+        if (releaseAt_ && machine.now() >= *releaseAt_) releaseClick(machine);
+        while (recording_ && nextFrameTime_ <= machine.now()) {
             char name[32];
             std::snprintf(name, sizeof name, "%04d.png", frameIndex_++);
             shoot(machine, recordPrefix_ + name, 0);
             nextFrameTime_ += recordInterval_;
         }
-        machine.setHostDeadline(nextFrameTime_);
+        scheduleDeadline(machine);
     }
 
 private:
@@ -101,8 +103,11 @@ private:
                 machine.setMouseButtons(buttons_);
                 return true;
             case Kind::click:
+                // A person's click: the release follows when the program waits again, or once
+                // the shortest hold has passed if it goes on working.
                 machine.setMouseButtons(static_cast<std::uint8_t>(buttons_ | command.button));
-                machine.setMouseButtons(buttons_);
+                releaseAt_ = machine.now() + Machine::kMinimumPressHold;
+                scheduleDeadline(machine);
                 return true;
             case Kind::wait:
                 waiting_ = true;
@@ -127,33 +132,49 @@ private:
                 return false;
             case Kind::recordOff:
                 recording_ = false;
-                machine.setHostDeadline(~Nanoseconds{0});
+                scheduleDeadline(machine);
                 return false;
         }
         return false;
+    }
+
+    void releaseClick(Machine& machine) {
+        releaseAt_.reset();
+        machine.setMouseButtons(buttons_);
+        scheduleDeadline(machine);
+    }
+
+    // The next frame of a recording or the release of a click, whichever comes first.
+    void scheduleDeadline(Machine& machine) {
+        Nanoseconds next = ~Nanoseconds{0};
+        if (recording_) next = nextFrameTime_;
+        if (releaseAt_) next = std::min(next, *releaseAt_);
+        machine.setHostDeadline(next);
     }
 
     void shoot(Machine& machine, const std::string& path, int line) {
         machine.video().advanceTo(machine.now());
         const Picture picture = scanOut(machine.video(), machine.personality().monochrome(),
                                         machine.video().frameNumber(machine.now()));
-        if (!writePng(path, picture)) {
-            std::fprintf(stderr, "qx2: script line %d: cannot write %s\n", line, path.c_str());
-            throw HostStop{2};
-        }
+        check(line, path, writePng(path, picture));
     }
 
-    static void save(const ScriptCommand& command, bool ok) {
-        if (!ok) {
-            std::fprintf(stderr, "qx2: script line %d: cannot write %s\n", command.line,
-                         command.path.c_str());
+    static void save(const ScriptCommand& command, std::error_code result) {
+        check(command.line, command.path, result);
+    }
+
+    static void check(int line, const std::string& path, std::error_code result) {
+        if (result) {
+            std::fprintf(stderr, "qx2: script line %d: cannot write %s: %s\n", line, path.c_str(),
+                         result.message().c_str());
             throw HostStop{2};
         }
     }
 
     std::vector<ScriptCommand> commands_;
     std::size_t next_ = 0;
-    int busyPolls_ = 0;
+    InputWaitTest waits_;
+    std::optional<Nanoseconds> releaseAt_;  // a click's release still to come
     bool waiting_ = false;
     Nanoseconds waitEnd_ = 0;
     std::uint8_t buttons_ = 0;

@@ -1,15 +1,14 @@
 #include "frontends/window/window_memory.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "common/output_file.h"
 #include "frontends/common/user_dirs.h"
 
 namespace qx2 {
@@ -91,20 +90,8 @@ std::optional<std::string> saveWindowMemory(const std::filesystem::path& file, c
             return made.string() + ": " + std::strerror(errno);
         }
     }
-    const std::filesystem::path temporary = file.string() + ".part-" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << formatWindowMemory(memory);
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return file.string() + ": cannot write it";
-        }
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return file.string() + ": " + why;
+    if (const std::error_code error = writeOutputFile(file.string(), formatWindowMemory(memory))) {
+        return file.string() + ": " + error.message();
     }
     return std::nullopt;
 }
