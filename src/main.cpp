@@ -49,14 +49,21 @@ std::optional<qx2::HostOptions> runOptions(int argc, char** argv) {
     return options;
 }
 
+// The front end asked for, else the one the host offers; automatic when it offers none. A
+// display that is named but cannot be used is told on standard error.
 qx2::FrontEnd chosenFrontEnd(const qx2::HostOptions& options) {
     if (options.frontEnd != qx2::FrontEnd::automatic) return options.frontEnd;
     if (!options.script.empty()) return qx2::FrontEnd::headless;
+    std::string windowProblem;
 #if defined(QX2_HAVE_WINDOW)
-    if (qx2::windowDisplayAvailable()) return qx2::FrontEnd::window;
+    if (qx2::windowDisplayAvailable(windowProblem)) return qx2::FrontEnd::window;
 #endif
-    if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) return qx2::FrontEnd::terminal;
-    return qx2::FrontEnd::automatic;
+    const bool terminal = isatty(STDOUT_FILENO) && isatty(STDIN_FILENO);
+    if (!windowProblem.empty()) {
+        std::fprintf(stderr, "qx2: no window: %s%s\n", windowProblem.c_str(),
+                     terminal ? "; using the terminal" : "");
+    }
+    return terminal ? qx2::FrontEnd::terminal : qx2::FrontEnd::automatic;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "common/output_file.h"
 #include "platform/clock.h"
+#include "platform/display_frame.h"
 #include "platform/personality.h"
 #include "platform/printer_port.h"
 #include "platform/types.h"
@@ -71,6 +72,13 @@ public:
     Nanoseconds now() const { return clock_->now(); }
     VideoAdapter& video() { return video_; }
     const VideoAdapter& video() const { return video_; }
+    // What the monitor shows now: the latched registers brought up to now, decoded for the
+    // refresh in progress (or for refresh `refresh`). Valid until the next call.
+    const DisplayFrame& display() { return displayAt(video_.frameNumber(now())); }
+    const DisplayFrame& displayAt(std::uint64_t refresh) {
+        video_.advanceTo(now());
+        return display_.decode(video_, personality_.monochrome(), refresh);
+    }
     PrinterPort& printer() { return printer_; }
     void setHost(Host* host) { host_ = host; }
     Host* host() const { return host_; }
@@ -127,6 +135,9 @@ public:
     // One keystroke into the BIOS keyboard buffer; dropped with a beep when it is full.
     void pressKey(std::uint8_t scanCode, std::uint8_t ascii);
     void pressCtrlBreak();
+    // Ends the run as a break does, without waiting for DOS to look for one (the window was
+    // closed): the break is raised at the program's next entry point, wherever it is.
+    void breakAtNextEntry() { breakForced_ = true; }
     void setShiftFlags(std::uint8_t flags);
     bool keyboardBufferEmpty() const;
     // Mouse: an absolute position in the driver's coordinates, and the buttons held.
@@ -204,6 +215,7 @@ private:
     std::unique_ptr<Clock> clock_;
     std::vector<std::uint8_t> memory_;
     VideoAdapter video_;
+    DisplayDecoder display_;
     PrinterPort printer_;
     Host* host_ = nullptr;
     Nanoseconds hostDeadline_ = ~Nanoseconds{0};
@@ -234,6 +246,7 @@ private:
 
     // DOS.
     bool dosBreakPending_ = false;
+    bool breakForced_ = false;
     void (*breakHandler_)() = nullptr;
     bool breakIgnored_ = false;
     bool inBreakHandler_ = false;

@@ -153,9 +153,7 @@ private:
     }
 
     void shoot(Machine& machine, const std::string& path, int line) {
-        machine.video().advanceTo(machine.now());
-        const Picture picture = scanOut(machine.video(), machine.personality().monochrome(),
-                                        machine.video().frameNumber(machine.now()));
+        const Picture picture = scanOut(machine.display());
         check(line, path, writePng(path, picture));
     }
 
