@@ -10,10 +10,13 @@ root=${1:-"$(dirname "$0")/.."}
 cd "$root/src"
 
 # The folders each folder may include, top of the program first. "main" is src/main.cpp; a front
-# end's folder is frontends/<name>, and frontends/* stands for every front end but the common part.
+# end's folder is frontends/<name>, and frontends/* stands for every front end but the common part
+# that has no line of its own. The export reads the issue from the compiled-in content and the
+# program's text palette, below it; the front ends that run the program see only the machine.
 table='
 main:             frontends/* frontends/common platform common
 frontends/common: program platform common
+frontends/export: frontends/common content console platform common
 frontends/*:      frontends/common platform common
 program:          menus reader pictures services console pointer content platform common
 menus:            services console pointer content platform common
