@@ -1,8 +1,14 @@
 #include "frontends/headless/headless.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "frontends/common/run_program.h"
 #include "frontends/headless/dumps.h"
@@ -26,10 +32,47 @@ bool writeText(const std::string& path, const std::string& text) {
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+// The script's text: from a file, or standard input for "-". Sets `error` when it cannot be
+// read (a directory is refused rather than read as an empty script).
+std::optional<std::string> readScript(const std::string& name, std::string& error) {
+    const bool standardInput = name == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) != 0) {
+        error = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        error = "it is a directory";
+    } else {
+        text.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                error = std::strerror(errno);
+                text.reset();
+                break;
+            }
+            text->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    if (!standardInput) ::close(fd);
+    return text;
+}
+
+std::string scriptName(const std::string& option) { return option == "-" ? "<stdin>" : option; }
+
 // Plays the script into the machine at the program's input polls, on the virtual clock.
 class ScriptHost final : public Host {
 public:
-    explicit ScriptHost(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+    ScriptHost(std::vector<ScriptCommand> commands, std::string name)
+        : commands_(std::move(commands)), name_(std::move(name)) {}
 
     void inputIdle(Machine& machine, bool quiet) override {
         // The program waits for input when it polls with nothing else going on; a poll right
@@ -52,7 +95,20 @@ public:
                 std::fprintf(stderr, "qx2: the script ended while the program was still running\n");
                 throw HostStop{3};
             }
-            const ScriptCommand& command = commands_[next_++];
+            const ScriptCommand& command = commands_[next_];
+            if (command.kind == ScriptCommand::Kind::type) {
+                // One keystroke per poll, read off the text as it goes.
+                std::string_view rest = std::string_view(command.text).substr(typed_);
+                if (const auto stroke = nextTypedKey(rest)) {
+                    typed_ = command.text.size() - rest.size();
+                    machine.pressKey(stroke->scanCode, stroke->ascii);
+                    return;
+                }
+                typed_ = 0;
+                ++next_;
+                continue;
+            }
+            ++next_;
             if (run(machine, command)) return;  // an input: let the program take it
         }
     }
@@ -62,7 +118,7 @@ public:
         while (nextFrameTime_ <= machine.now()) {
             char name[32];
             std::snprintf(name, sizeof name, "%04d.png", frameIndex_++);
-            shoot(machine, recordPrefix_ + name, 0);
+            shoot(machine, recordPrefix_ + name, recordLine_);
             nextFrameTime_ += recordInterval_;
         }
         machine.setHostDeadline(nextFrameTime_);
@@ -73,6 +129,8 @@ private:
     bool run(Machine& machine, const ScriptCommand& command) {
         using Kind = ScriptCommand::Kind;
         switch (command.kind) {
+            case Kind::type:
+                return false;  // typed by inputIdle
             case Kind::key:
                 if (command.key.isBreak) {
                     machine.pressCtrlBreak();
@@ -109,10 +167,10 @@ private:
                 waitEnd_ = machine.now() + command.duration;
                 return false;
             case Kind::screen:
-                save(command, writeText(command.path, textScreenDump(machine)));
+                save(command.line, command.path, writeText(command.path, textScreenDump(machine)));
                 return false;
             case Kind::dac:
-                save(command, writeText(command.path, dacDump(machine)));
+                save(command.line, command.path, writeText(command.path, dacDump(machine)));
                 return false;
             case Kind::shot:
                 shoot(machine, command.path, command.line);
@@ -121,6 +179,7 @@ private:
                 recording_ = true;
                 recordPrefix_ = command.path;
                 recordInterval_ = command.duration;
+                recordLine_ = command.line;
                 frameIndex_ = 0;
                 nextFrameTime_ = machine.now();
                 deadlineReached(machine);
@@ -137,22 +196,21 @@ private:
         machine.video().advanceTo(machine.now());
         const Picture picture = scanOut(machine.video(), machine.personality().monochrome(),
                                         machine.video().frameNumber(machine.now()));
-        if (!writePng(path, picture)) {
-            std::fprintf(stderr, "qx2: script line %d: cannot write %s\n", line, path.c_str());
-            throw HostStop{2};
-        }
+        save(line, path, writePng(path, picture));
     }
 
-    static void save(const ScriptCommand& command, bool ok) {
+    void save(int line, const std::string& path, bool ok) const {
         if (!ok) {
-            std::fprintf(stderr, "qx2: script line %d: cannot write %s\n", command.line,
-                         command.path.c_str());
+            std::fprintf(stderr, "qx2: %s:%d: cannot write %s\n", name_.c_str(), line,
+                         quoteForMessage(path).c_str());
             throw HostStop{2};
         }
     }
 
     std::vector<ScriptCommand> commands_;
+    std::string name_;
     std::size_t next_ = 0;
+    std::size_t typed_ = 0;  // bytes of the current type command's text already typed
     int busyPolls_ = 0;
     bool waiting_ = false;
     Nanoseconds waitEnd_ = 0;
@@ -160,6 +218,7 @@ private:
     bool recording_ = false;
     std::string recordPrefix_;
     Nanoseconds recordInterval_ = 0;
+    int recordLine_ = 0;
     Nanoseconds nextFrameTime_ = 0;
     int frameIndex_ = 0;
 };
@@ -168,26 +227,31 @@ private:
 
 int runHeadless(const HostOptions& options) {
     std::vector<ScriptCommand> commands;
+    const std::string name = scriptName(options.script);
     if (!options.script.empty()) {
-        std::ifstream file(options.script, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "qx2: cannot read the script %s\n", options.script.c_str());
+        std::string error;
+        const auto text = readScript(options.script, error);
+        if (!text) {
+            std::fprintf(stderr, "qx2: cannot read the script %s: %s\n", name.c_str(), error.c_str());
             return 2;
         }
-        std::stringstream text;
-        text << file.rdbuf();
         std::vector<ScriptError> errors;
-        commands = parseScript(text.str(), errors);
+        commands = parseScript(*text, errors);
         if (!errors.empty()) {
-            for (const auto& error : errors) {
-                std::fprintf(stderr, "qx2: %s:%d: %s\n", options.script.c_str(), error.line,
-                             error.message.c_str());
+            // A file that is no script at all would give a line for each of its lines.
+            constexpr std::size_t kShownErrors = 20;
+            for (std::size_t i = 0; i < std::min(errors.size(), kShownErrors); ++i) {
+                std::fprintf(stderr, "qx2: %s:%d: %s\n", name.c_str(), errors[i].line,
+                             errors[i].message.c_str());
+            }
+            if (errors.size() > kShownErrors) {
+                std::fprintf(stderr, "qx2: %s: %zu more errors\n", name.c_str(), errors.size() - kShownErrors);
             }
             return 2;
         }
     }
     auto machine = makeMachine(options, std::make_unique<VirtualClock>());
-    ScriptHost host(std::move(commands));
+    ScriptHost host(std::move(commands), name);
     try {
         return runProgram(*machine, host, options.programArgs);
     } catch (const HostStop& stop) {
