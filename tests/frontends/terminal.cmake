@@ -19,4 +19,8 @@ if(QX2_TMUX AND TARGET qx2)
   add_test(NAME terminal_tmux_test
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/terminal_tmux_test.sh $<TARGET_FILE:qx2> ${terminal_pictures})
   set_tests_properties(terminal_tmux_test PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  # Ctrl+Z and SIGTSTP: the shell gets the terminal back, fg gives qx2 its screen again.
+  add_test(NAME terminal_suspend_test
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/terminal_suspend_test.sh $<TARGET_FILE:qx2>)
+  set_tests_properties(terminal_suspend_test PROPERTIES TIMEOUT 120)
 endif()
