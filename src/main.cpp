@@ -11,9 +11,7 @@
 #if defined(QX2_HAVE_WINDOW)
 #include "frontends/window/window.h"
 #endif
-#if defined(QX2_HAVE_TERMINAL)
 #include "frontends/terminal/terminal.h"
-#endif
 
 namespace {
 
@@ -62,12 +60,7 @@ int main(int argc, char** argv) {
             return 2;
 #endif
         case qx2::FrontEnd::terminal:
-#if defined(QX2_HAVE_TERMINAL)
             return qx2::runTerminal(options);
-#else
-            std::fprintf(stderr, "qx2: this qx2 was built without the terminal front end\n");
-            return 2;
-#endif
         default:
             return qx2::runHeadless(options);
     }

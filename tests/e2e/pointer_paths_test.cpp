@@ -265,7 +265,7 @@ protected:
     void runCase() {
         const Case& c = GetParam();
         if (c.needsPictures) {
-            if (!fs::exists(QX2_E2E_PICTURES)) GTEST_SKIP() << "no picture file " QX2_E2E_PICTURES;
+            ASSERT_TRUE(fs::exists(QX2_E2E_PICTURES)) << "no picture file " QX2_E2E_PICTURES;
             fs::create_symlink(QX2_E2E_PICTURES, dir_ / "vga.dat");
         }
         const fs::path script = dir_ / "script.txt";

@@ -7,17 +7,13 @@ pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 qx2_add_test(terminal_screen_test ${CMAKE_CURRENT_LIST_DIR}/terminal_screen_test.cpp)
 target_link_libraries(terminal_screen_test PRIVATE qx2_terminal_io PkgConfig::VTERM)
 
-# The whole program in a real terminal (tmux): keys, resizing, Ctrl+C, SIGTERM, and the
-# terminal left as it was each time.
-# With the picture file built, also a picture and the "Out of Memory!" way out.
+# The whole program in a real terminal (tmux): keys, resizing, Ctrl+C, SIGTERM, a picture, the
+# "Out of Memory!" way out, and the terminal left as it was each time.
 find_program(QX2_TMUX tmux)
-if(QX2_TMUX AND TARGET qx2)
-  set(terminal_pictures "")
-  if(TARGET vga_dat)
-    set(terminal_pictures ${PROJECT_BINARY_DIR}/vga.dat)
-  endif()
+if(QX2_TMUX)
   add_test(NAME terminal_tmux_test
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/terminal_tmux_test.sh $<TARGET_FILE:qx2> ${terminal_pictures})
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/terminal_tmux_test.sh $<TARGET_FILE:qx2>
+                   ${PROJECT_BINARY_DIR}/vga.dat)
   set_tests_properties(terminal_tmux_test PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
   # Ctrl+Z and SIGTSTP: the shell gets the terminal back, fg gives qx2 its screen again.
   add_test(NAME terminal_suspend_test

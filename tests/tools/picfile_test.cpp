@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "picfile_fixture.h"
 #include "picture_file.h"
 #include "png_io.h"
 #include "quantise.h"
@@ -22,40 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qx2::pic;
-
-// A fresh directory per test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qx2pic-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
- private:
-  fs::path path_;
-};
-
-// Writes a PNG in any of libpng's simple formats, as a paint program would.
-void writePng(const fs::path& path, int width, int height, png_uint_32 format, const std::vector<std::uint8_t>& data,
-              const std::uint8_t* colormap = nullptr, png_uint_32 colours = 0) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = format;
-  image.colormap_entries = colours;
-  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, data.data(), 0, colormap), 0) << image.message;
-}
+using namespace qx2::pic::testing;
 
 // A true-colour test card: gradients, a disc and bars, many more than 256 colours.
 std::vector<std::uint8_t> testCard(int width, int height) {
@@ -88,22 +56,6 @@ PictureRecord markedRecord(std::uint8_t mark) {
   r.palette[0] = 1;
   r.pixels[0] = static_cast<std::uint8_t>(mark + 1);
   return r;
-}
-
-void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-struct RunResult {
-  int status;
-  std::string out, err;
-};
-
-RunResult run(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = runCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
 }
 
 TEST(PictureFileLayout, RecordsFollowEachOtherWithoutHeader) {
@@ -157,6 +109,21 @@ TEST(PackUnpack, TrueColourRoundTripStaysWithinQuantisationError) {
   EXPECT_LT(meanError(back, card), 6.0);
   const auto record = parsePictureFile(readFileBytes(dir / "out.dat")).records.at(0);
   EXPECT_LE(*std::max_element(record.palette.begin(), record.palette.end()), kMaxDacValue);
+  // The wipe leaves entry 0 on screen: no colour the picture uses is darker in every channel.
+  const auto darker = [&](std::size_t i) {
+    bool some = false;
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (record.palette[i * 3 + c] > record.palette[c]) return false;
+      some = some || record.palette[i * 3 + c] < record.palette[c];
+    }
+    return some;
+  };
+  for (std::size_t i = 1; i < 256; ++i) {
+    if (std::find(record.pixels.begin(), record.pixels.end(), i) != record.pixels.end()) {
+      EXPECT_FALSE(darker(i)) << "entry " << i << " is darker than entry 0";
+    }
+  }
+  EXPECT_LE(record.palette[0] + record.palette[1], 4) << "the card's darkest corner has hardly any red or green";
 }
 
 TEST(PackUnpack, FewColoursOnTheDacGridComeBackExactly) {
@@ -170,8 +137,8 @@ TEST(PackUnpack, FewColoursOnTheDacGridComeBackExactly) {
     rgb[p * 3 + 2] = fromDac(static_cast<std::uint8_t>(p / kWidth < 100 ? 10 : 50));
   }
   writePng(dir / "bands.png", kWidth, kHeight, PNG_FORMAT_RGB, rgb);
-  PackOptions options;
-  packPictures(dir / "out.dat", {dir / "bands.png"}, options);
+  std::ostringstream packWarnings;
+  packPictures(dir / "out.dat", {dir / "bands.png"}, PackOptions{}, {}, packWarnings);
   std::ostringstream warnings;
   ASSERT_EQ(unpackPictures(dir / "out.dat", dir / "pics", warnings), 1);
   EXPECT_EQ(meanError(readPng(dir / "pics" / "picture-00.png"), rgb), 0.0);

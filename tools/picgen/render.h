@@ -22,11 +22,15 @@ struct Rgb {
   Rgb() = default;
   constexpr Rgb(double red, double green, double blue) : r(red), g(green), b(blue) {}
   Rgb& operator+=(const Rgb& o) { r += o.r; g += o.g; b += o.b; return *this; }
-  friend Rgb operator+(Rgb a, const Rgb& b) { return a += b; }
-  friend Rgb operator-(const Rgb& a, const Rgb& b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
+  friend Rgb operator+(Rgb lhs, const Rgb& rhs) { return lhs += rhs; }
+  friend Rgb operator-(const Rgb& lhs, const Rgb& rhs) {
+    return {lhs.r - rhs.r, lhs.g - rhs.g, lhs.b - rhs.b};
+  }
   friend Rgb operator*(const Rgb& a, double s) { return {a.r * s, a.g * s, a.b * s}; }
   friend Rgb operator*(double s, const Rgb& a) { return a * s; }
-  friend Rgb operator*(const Rgb& a, const Rgb& b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
+  friend Rgb operator*(const Rgb& lhs, const Rgb& rhs) {
+    return {lhs.r * rhs.r, lhs.g * rhs.g, lhs.b * rhs.b};
+  }
 };
 
 // A colour given in 6-bit DAC steps, the way the palette is designed.

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "vga_art_menu.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return qx2::pic::runCommandLine(args, std::cout, std::cerr);
+  return qx2::pic::runCommandLine(args, std::cout, std::cerr, qx2::pic::vgaArtMenuItems());
 }

@@ -1,17 +1,17 @@
 #include "picture_file.h"
 
 #include <algorithm>
-#include <bitset>
+#include <numeric>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "input_file.h"
 
 namespace qx2::pic {
 
@@ -39,24 +39,23 @@ std::vector<std::uint8_t> serialisePictures(const std::vector<PictureRecord>& re
 }
 
 int coloursUsed(const PictureRecord& record) {
-  std::bitset<256> seen;
-  for (auto index : record.pixels) seen.set(index);
-  return static_cast<int>(seen.count());
+  std::array<std::uint8_t, 256> seen{};
+  for (auto index : record.pixels) seen[index] = 1;
+  return std::accumulate(seen.begin(), seen.end(), 0);
 }
 
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    throw ToolError(path.string() + ": is a directory");
+  InputFile in(path);
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<std::uint8_t> bytes;
+  // The size when opened, then whatever the file grew by since.
+  bytes.resize(static_cast<std::size_t>(in.size()));
+  std::size_t got = in.read(bytes.data(), bytes.size());
+  while (got == bytes.size()) {
+    bytes.resize(got + kBlock);
+    got += in.read(bytes.data() + got, kBlock);
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw ToolError(path.string() + ": cannot open: " + std::strerror(errno));
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    throw ToolError(path.string() + ": read error");
-  }
+  bytes.resize(got);
   return bytes;
 }
 

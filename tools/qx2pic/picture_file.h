@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,7 +58,22 @@ constexpr std::uint8_t fromDac(std::uint8_t v6) {
   return static_cast<std::uint8_t>((v6 * 255 + 31) / 63);
 }
 
-// Whole contents of a file; throws ToolError naming the path on failure.
+// The 6-bit value an 8-bit channel stands for exactly, if it stands for one: either the value
+// fromDac expands (as unpack writes it) or a plain multiple of 4 (as a 6-bit value shifted left
+// by two, as many paint programs and converters write it).
+constexpr std::optional<std::uint8_t> exactDac(std::uint8_t v8) {
+  if (fromDac(toDac(v8)) == v8) return toDac(v8);
+  if (v8 % 4 == 0) return static_cast<std::uint8_t>(v8 / 4);
+  return std::nullopt;
+}
+
+// What the DAC makes of a palette byte: it keeps the low 6 bits.
+constexpr std::uint8_t dacShows(std::uint8_t paletteByte) {
+  return static_cast<std::uint8_t>(paletteByte & kMaxDacValue);
+}
+
+// Whole contents of a regular file, read in large blocks; throws ToolError naming the path
+// on failure (a directory, device or FIFO is refused).
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path);
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path` only when

@@ -12,10 +12,7 @@ namespace qx2::pic {
 
 void compositeOverBlack(RgbaImage& image) {
   for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
-    const int alpha = image.rgba[i + 3];
-    for (std::size_t c = 0; c < 3; ++c) {
-      image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * alpha + 127) / 255);
-    }
+    for (std::size_t c = 0; c < 3; ++c) image.rgba[i + c] = overBlack(image.rgba[i + c], image.rgba[i + 3]);
     image.rgba[i + 3] = 255;
   }
 }
@@ -67,26 +64,25 @@ int clampIndex(int i, int size) { return std::clamp(i, 0, size - 1); }
 RgbaImage resample(const RgbaImage& image, int width, int height) {
   const int inW = image.width;
   const int inH = image.height;
-  // Premultiplied floating-point copy of the source.
-  std::vector<double> src(static_cast<std::size_t>(inW) * inH * 4);
-  for (std::size_t p = 0; p < src.size() / 4; ++p) {
-    const double a = image.rgba[p * 4 + 3] / 255.0;
-    for (std::size_t c = 0; c < 3; ++c) src[p * 4 + c] = image.rgba[p * 4 + c] * a;
-    src[p * 4 + 3] = a * 255.0;
-  }
   const auto xTaps = makeTaps(inW, width);
   const auto yTaps = makeTaps(inH, height);
 
-  std::vector<double> rows(static_cast<std::size_t>(width) * inH * 4, 0.0);
+  // Horizontal pass on premultiplied colour, straight from the source: a large picture is not
+  // copied, and the rows in between are single precision.
+  std::vector<float> rows(static_cast<std::size_t>(width) * inH * 4, 0.0f);
   for (int y = 0; y < inH; ++y) {
     for (int x = 0; x < width; ++x) {
       const Taps& t = xTaps[static_cast<std::size_t>(x)];
-      double* out = &rows[(static_cast<std::size_t>(y) * width + x) * 4];
+      double acc[4] = {0, 0, 0, 0};
       for (std::size_t k = 0; k < t.weights.size(); ++k) {
         const int sx = clampIndex(t.first + static_cast<int>(k), inW);
-        const double* in = &src[(static_cast<std::size_t>(y) * inW + sx) * 4];
-        for (int c = 0; c < 4; ++c) out[c] += in[c] * t.weights[k];
+        const std::uint8_t* in = &image.rgba[(static_cast<std::size_t>(y) * inW + sx) * 4];
+        const double a = in[3] / 255.0;
+        for (int c = 0; c < 3; ++c) acc[c] += in[c] * a * t.weights[k];
+        acc[3] += in[3] * t.weights[k];
       }
+      float* out = &rows[(static_cast<std::size_t>(y) * width + x) * 4];
+      for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(acc[c]);
     }
   }
 
@@ -100,7 +96,7 @@ RgbaImage resample(const RgbaImage& image, int width, int height) {
       double acc[4] = {0, 0, 0, 0};
       for (std::size_t k = 0; k < t.weights.size(); ++k) {
         const int sy = clampIndex(t.first + static_cast<int>(k), inH);
-        const double* in = &rows[(static_cast<std::size_t>(sy) * width + x) * 4];
+        const float* in = &rows[(static_cast<std::size_t>(sy) * width + x) * 4];
         for (int c = 0; c < 4; ++c) acc[c] += in[c] * t.weights[k];
       }
       std::uint8_t* out = &result.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
@@ -122,6 +118,28 @@ struct LiqDeleter {
   void operator()(liq_image* p) const { liq_image_destroy(p); }
   void operator()(liq_result* p) const { liq_result_destroy(p); }
 };
+
+// The wipe clears the screen to entry 0: let that be the darkest colour of the picture rather
+// than whichever the quantiser happened to list first.
+void putDarkestFirst(PictureRecord& record, unsigned entries) {
+  const auto brightness = [&](unsigned i) {
+    return 3 * record.palette[i * 3] + 4 * record.palette[i * 3 + 1] + 2 * record.palette[i * 3 + 2];
+  };
+  unsigned darkest = 0;
+  for (unsigned i = 1; i < entries; ++i) {
+    if (brightness(i) < brightness(darkest)) darkest = i;
+  }
+  if (darkest == 0) return;
+  for (std::size_t c = 0; c < 3; ++c) std::swap(record.palette[c], record.palette[darkest * 3 + c]);
+  const auto other = static_cast<std::uint8_t>(darkest);
+  for (auto& index : record.pixels) {
+    if (index == 0) {
+      index = other;
+    } else if (index == other) {
+      index = 0;
+    }
+  }
+}
 
 }  // namespace
 
@@ -153,18 +171,20 @@ PictureRecord quantiseToRecord(const RgbaImage& image) {
     throw ToolError("quantiser: cannot remap the picture");
   }
   const liq_palette* palette = liq_get_palette(result.get());
-  for (unsigned i = 0; i < palette->count && i < 256; ++i) {
+  const unsigned count = std::min(palette->count, 256u);
+  for (unsigned i = 0; i < count; ++i) {
     record.palette[i * 3 + 0] = toDac(palette->entries[i].r);
     record.palette[i * 3 + 1] = toDac(palette->entries[i].g);
     record.palette[i * 3 + 2] = toDac(palette->entries[i].b);
   }
+  putDarkestFirst(record, count);
   return record;
 }
 
 std::array<std::uint8_t, 768> expandPalette(const PictureRecord& record) {
   std::array<std::uint8_t, 768> rgb{};
-  // A foreign file may hold bytes above 63; the DAC would not show more than full intensity.
-  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = fromDac(std::min(record.palette[i], kMaxDacValue));
+  // A foreign file may hold bytes above 63; the DAC drops their high bits.
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = fromDac(dacShows(record.palette[i]));
   return rgb;
 }
 
