@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds qx2 three times with warnings as errors and runs every test in each build: optimised with
 # GCC and with clang (the builds packagers make), and with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. Then runs each fuzzer for 20 s, side by side.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,3 +19,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQX2_SANITIZE=ON -DQX2_WERROR
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# What a fuzzer finds is kept in fuzz/regressions/, which the builds above replay from then on.
+scripts/fuzz.sh 20
