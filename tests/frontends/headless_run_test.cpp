@@ -82,7 +82,10 @@ TEST_F(HeadlessRun, DumpFormats) {
 }
 
 TEST_F(HeadlessRun, ScriptThatRunsOutEndsWithStatusThree) {
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run("wait 1s\n"), 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "qx2: " + (dir_ / "script.txt").string() + ": the script ended while the program was still running\n");
 }
 
 TEST_F(HeadlessRun, MalformedScriptRunsNothing) {

@@ -92,7 +92,8 @@ public:
                 waiting_ = false;
             }
             if (next_ >= commands_.size()) {
-                std::fprintf(stderr, "qx2: the script ended while the program was still running\n");
+                std::fprintf(stderr, "qx2: %s%sthe script ended while the program was still running\n",
+                             name_.c_str(), name_.empty() ? "" : ": ");
                 throw HostStop{3};
             }
             const ScriptCommand& command = commands_[next_];
