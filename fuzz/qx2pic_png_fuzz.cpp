@@ -1,11 +1,15 @@
 // qx2-pic's PNG input: any bytes are decoded (a palette PNG keeping its indices, any other kind
 // as RGBA) or refused with a ToolError, within the size bounds; a small picture that decodes is
 // also packed (scaled to 320x200: resampled, quantised or kept exact) into a picture file.
+// The chunks' checksums are made right first, so that a changed header or palette reaches the
+// decoder instead of failing its checksum.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <vector>
+
+#include <zlib.h>
 
 #include "commands.h"
 #include "fuzz_support.h"
@@ -18,10 +22,28 @@ namespace {
 // fuzzer spends its time in the decoder.
 constexpr std::uint64_t kMaxPackedPixels = 64 * 64;
 
+std::uint32_t bigEndian(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+void fixChecksums(std::vector<std::uint8_t>& png) {
+    std::size_t at = 8;  // after the signature
+    while (at + 12 <= png.size()) {
+        const std::size_t length = bigEndian(&png[at]);
+        if (length > png.size() - at - 12) break;
+        const std::uint8_t* typeAndData = &png[at + 4];
+        const auto crc = static_cast<std::uint32_t>(::crc32(0, typeAndData, static_cast<uInt>(length + 4)));
+        std::uint8_t* stored = &png[at + 8 + length];
+        for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        at += length + 12;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::uint8_t> bytes(data, data + size);
+    std::vector<std::uint8_t> bytes(data, data + size);
+    fixChecksums(bytes);
     std::uint64_t pixels = 0;
     try {
         qx2::pic::PngReader reader(bytes, "fuzz.png");
