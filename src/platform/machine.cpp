@@ -157,7 +157,7 @@ Nanoseconds Machine::nextEventTime() const {
     // First nanosecond at which pitClocks reaches nextTick * 65536.
     const Wide clocks = static_cast<Wide>(nextTick) << 16;
     auto t = static_cast<Nanoseconds>((clocks * 1'000'000'000u + kPitHz - 1) / kPitHz);
-    if (!mouseEvents_.empty()) t = now();
+    if (!mouseEvents_.empty()) t = std::min(t, std::max(now(), mouseEventDueTime()));
     return std::min(t, hostDeadline_);
 }
 
@@ -171,7 +171,7 @@ void Machine::idleUntil(Nanoseconds deadline) {
         const Nanoseconds step = std::min(deadline, nextEventTime());
         if (step > now()) clock_->idleUntil(step);
         deliverInterrupts();
-        if (!mouseEvents_.empty() && interruptFlag_) continue;
+        if (mouseEventDue() && interruptFlag_) continue;
         if (step >= deadline) break;
     }
     deliverInterrupts();
@@ -192,7 +192,7 @@ void Machine::deliverInterrupts() {
             continue;
         }
         // The mouse sits on IRQ 4 (a serial mouse on COM1).
-        if (!mouseEvents_.empty() && !(imr_ & 0x10) && !(isr_ & 0x10)) {
+        if (mouseEventDue() && !(imr_ & 0x10) && !(isr_ & 0x10)) {
             processMouseEvent();
             continue;
         }

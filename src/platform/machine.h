@@ -50,7 +50,9 @@ struct OperationCosts {
 class Machine {
 public:
     static constexpr std::uint32_t kMemorySize = 0x100000;
-    static constexpr std::uint16_t kHeapStartSegment = 0x7000;
+    // Above the vector table, the BIOS data and the program's code: where a program image (and,
+    // above it, the heap) may begin.
+    static constexpr std::uint16_t kFirstProgramSegment = 0x1000;
     static constexpr std::uint16_t kHeapEndSegment = 0xA000;
     static constexpr std::uint16_t kCodeSegment = 0x0900;  // program code the vectors can name
 
@@ -109,6 +111,9 @@ public:
     FarPtr heapAllocate(std::size_t bytes);
     void heapRelease(FarPtr block);
     std::size_t heapInUse() const { return heapInUse_; }
+    // The heap's first paragraph: the program's start-up puts it above the program image.
+    void setHeapStart(std::uint16_t segment) { heapStart_ = segment; }
+    std::uint16_t heapStart() const { return heapStart_; }
     void setHeapLimit(std::size_t bytes) { personality_.heapLimit = static_cast<std::uint32_t>(bytes); }
     void setDataDirectories(std::vector<std::string> directories) { dataDirectories_ = std::move(directories); }
     std::string dataFilePath(const std::string& name) const;
@@ -126,6 +131,15 @@ public:
     // Mouse: an absolute position in the driver's coordinates, and the buttons held.
     void moveMouse(int x, int y);
     void setMouseButtons(std::uint8_t buttons);
+    // A press is never lost to a program that polls the buttons: function 3 reports it until the
+    // program has read the buttons once after the press came, and for at least
+    // kMinimumPressHold (a serial mouse sends a press and its release a packet apart); only
+    // then does the release follow, to function 3 and the event handler alike. A press the
+    // program does not read within kUnreadPressLimit is let go then.
+    static constexpr Nanoseconds kMinimumPressHold = 25'000'000;
+    static constexpr Nanoseconds kUnreadPressLimit = 100'000'000;
+    // Mouse input given but not yet delivered to the driver (waiting for its time).
+    bool mouseInputPending() const { return !mouseEvents_.empty(); }
     // The mouse driver's present range and granularity, for front ends that map host pointers.
     struct MouseRange {
         int minX, maxX, minY, maxY, granularityX, granularityY;
@@ -163,6 +177,10 @@ private:
     void dispatchVector(std::uint8_t vector, Regs& regs);
     void biosTimerHandler(Regs& regs);
     void processMouseEvent();
+    // When the oldest queued mouse event may be delivered: a release waits for its press to
+    // have been seen.
+    Nanoseconds mouseEventDueTime() const;
+    bool mouseEventDue() const { return !mouseEvents_.empty() && mouseEventDueTime() <= now(); }
     void inputPoll();
     void raiseBreakIfPending();
     bool dosBreakWordPending() const;
@@ -232,6 +250,7 @@ private:
     std::vector<std::string> dataDirectories_;
     std::map<std::uint16_t, std::uint32_t> heapBlocks_;  // segment -> bytes
     std::size_t heapInUse_ = 0;
+    std::uint16_t heapStart_ = kFirstProgramSegment;
     bool printerJobOpen_ = false;
 
     // The mouse driver.
@@ -245,6 +264,8 @@ private:
         FarPtr handler;
         int hostX = 320, hostY = 100;
         std::uint8_t hostButtons = 0;
+        Nanoseconds pressedAt[3] = {};  // when each button's present press was delivered
+        std::uint8_t unreadPresses = 0;  // delivered presses function 3 has not yet reported
     };
     MouseDriverState mouse_;
     struct HostMouseEvent {

@@ -232,14 +232,14 @@ std::string Machine::dataFilePath(const std::string& name) const {
     return name;
 }
 
-// ---- Heap: first fit in paragraphs between the program image and the end of conventional
-// memory, with a limit on what may be held at once.
+// ---- Heap: first fit in paragraphs from the heap start (above the program image) to the end of
+// conventional memory, with a limit on what may be held at once.
 
 FarPtr Machine::heapAllocate(std::size_t bytes) {
     enter(costs_.serviceCall);
     if (bytes == 0 || heapInUse_ + bytes > personality_.heapLimit) return {};
     const auto paragraphs = static_cast<std::uint32_t>((bytes + 15) / 16);
-    std::uint32_t candidate = kHeapStartSegment;
+    std::uint32_t candidate = heapStart_;
     for (const auto& [segment, size] : heapBlocks_) {
         if (candidate + paragraphs <= segment) break;
         candidate = std::max<std::uint32_t>(candidate, segment + (size + 15) / 16);

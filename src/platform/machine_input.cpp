@@ -41,9 +41,17 @@ void Machine::inputPoll() {
     // loop that draws between its polls (an animation) never is.
     quietPolls_ = activity_ ? 0 : quietPolls_ + 1;
     activity_ = false;
+    if (quietPolls_ >= 2 && mouseInputPending() && !mouseEventDue()) {
+        // Waiting, and what it was given last is a release held back for its press: that time
+        // passes first, and the release is the program's next input.
+        idleUntil(mouseEventDueTime());
+        quietPolls_ = 0;
+        return;
+    }
     host_->inputIdle(*this, quietPolls_ >= 2);
     // Input just given is not waited for yet: the program has to take it first.
-    if (!keyboardBufferEmpty() || !mouseEvents_.empty()) quietPolls_ = 0;
+    // A release held back for its press is not waiting for the program, only for its time.
+    if (!keyboardBufferEmpty() || mouseEventDue()) quietPolls_ = 0;
     deliverInterrupts();
 }
 
@@ -103,10 +111,27 @@ void Machine::setMouseButtons(std::uint8_t buttons) {
     mouseEvents_.push_back({false, mouse_.hostX, mouse_.hostY, buttons});
 }
 
+Nanoseconds Machine::mouseEventDueTime() const {
+    const std::uint8_t released =
+        static_cast<std::uint8_t>(mouse_.buttons & ~mouseEvents_.front().buttons);
+    Nanoseconds due = 0;
+    for (int b = 0; b < 3; ++b) {
+        if (!(released & (1u << b))) continue;
+        const bool unread = (mouse_.unreadPresses & (1u << b)) != 0;
+        due = std::max(due, mouse_.pressedAt[b] + (unread ? kUnreadPressLimit : kMinimumPressHold));
+    }
+    return due;
+}
+
 void Machine::processMouseEvent() {
     const HostMouseEvent event = mouseEvents_.front();
     mouseEvents_.pop_front();
     activity_ = true;
+    const std::uint8_t pressed = static_cast<std::uint8_t>(event.buttons & ~mouse_.buttons);
+    for (int b = 0; b < 3; ++b) {
+        if (pressed & (1u << b)) mouse_.pressedAt[b] = now();
+    }
+    mouse_.unreadPresses = static_cast<std::uint8_t>((mouse_.unreadPresses | pressed) & event.buttons);
     if (!mouse_.installed) {
         mouse_.buttons = event.buttons;
         return;
@@ -172,6 +197,7 @@ void Machine::mouseDriver(Regs& r) {
         }
         case 0x0003:
             r.bx = mouse_.buttons;
+            mouse_.unreadPresses = 0;  // every press delivered so far has now been seen
             r.cx = static_cast<std::uint16_t>(mouse_.x);
             r.dx = static_cast<std::uint16_t>(mouse_.y);
             inputPoll();

@@ -118,5 +118,6 @@ const char* dataFilePath(const char* name) {
 
 FarPtr heapAllocate(std::size_t bytes) { return pc().heapAllocate(bytes); }
 void heapRelease(FarPtr block) { pc().heapRelease(block); }
+void setHeapStart(std::uint16_t segment) { pc().setHeapStart(segment); }
 
 }  // namespace qx2::platform

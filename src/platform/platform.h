@@ -97,5 +97,8 @@ const char* dataFilePath(const char* name);
 // ---- C library heap, in conventional memory. A null FarPtr means the request failed.
 FarPtr heapAllocate(std::size_t bytes);
 void heapRelease(FarPtr block);
+// Puts the heap's start at `segment`: the start-up code calls it once it has placed the program
+// image below, before anything is allocated.
+void setHeapStart(std::uint16_t segment);
 
 }  // namespace qx2::platform

@@ -9,11 +9,11 @@
 namespace qx2 {
 namespace {
 
-constexpr std::uint8_t kFirstPointerCode = 208;
 constexpr std::uint16_t kFontSegment = 0xA000;
 constexpr std::uint16_t kSequencer = 0x3C4;
 constexpr std::uint16_t kGraphicsController = 0x3CE;
 constexpr int kBlockCells = 3;
+static_assert(kBlockCells * kBlockCells == kPointerCodeCount);
 constexpr int kMaskRows = 16;
 constexpr int kGlyphRowsSize = 72;  // three cell rows of up to 24 scan lines
 

@@ -38,6 +38,8 @@ void loadArticles() {
     for (const content::TextBlock& block : content::kTextBlocks) {
         platform::copyToMemory(FarPtr{0, block.segment}, block.bytes, block.size);
     }
+    // The blocks are static storage for the whole run: the heap begins above them.
+    platform::setHeapStart(content::kFirstFreeSegment);
     articlesLoaded = true;
 }
 

@@ -128,6 +128,36 @@ Issue loadSound(const Sources& sources) {
     return issue;
 }
 
+// A body of `size` bytes in lines of 75 columns.
+std::string filler(std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += std::string(75, 'x') + "\n";
+    text.resize(size);
+    return text;
+}
+
+// `count` lines of one character; the last ends with a line feed when `finalLineFeed`.
+std::string lines(int count, bool finalLineFeed) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "x\n";
+    if (!finalLineFeed) text.back() = 'x';
+    return text;
+}
+
+// Memory from segment 1000h to A000h is 36864 paragraphs; the heap needs 4094 of them
+// (768, 64000 and the Articles pull-down's 725 bytes, each rounded up). Seven texts of 65535
+// bytes take 4096 each and the other nineteen 2 each: the eighth may take 4060 (64960 bytes).
+void fillMemory(Sources& sources, std::size_t eighthText) {
+    for (int i = 1; i <= 7; ++i) sources.setBody("articles/" + std::to_string(i) + ".txt", filler(65535));
+    sources.setBody("articles/8.txt", filler(eighthText));
+}
+
+std::string screenWithCode(std::size_t row, std::size_t column, char code, char fill) {
+    std::string image(kScreenBytes, fill);
+    image[(row * 80 + column) * 2] = code;
+    return image;
+}
+
 TEST(ContentCompiler, AcceptsASoundIssue) {
     EXPECT_EQ(problemsOf(Sources{}), std::vector<std::string>{});
 }
@@ -178,6 +208,40 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"EndOfFilePicture",
                 [](Sources& s) { s.setBody("articles/1.txt", "go \xE2\x86\x92 on\n"); },
                 "articles/1.txt:7", "code 1Ah is the DOS end-of-file mark"},
+        // Codes 208-216 (D0h-D8h) show pieces of the mouse pointer.
+        Refusal{"PointerCodeInText",
+                [](Sources& s) { s.setBody("articles/1.txt", "a\n\xE2\x95\xA4 b\n"); },
+                "articles/1.txt:8",
+                "\"\xE2\x95\xA4\" (U+2564) cannot be used: code D1h is one of D0h to D8h, whose "
+                "glyphs the mouse pointer redefines on EGA and VGA"},
+        Refusal{"FirstPointerCodeInTitle",
+                [](Sources& s) { s.setHeader("info/1.txt", "Title", "Up \xE2\x95\xA8"); },
+                "info/1.txt:1", "code D0h is one of D0h to D8h"},
+        Refusal{"LastPointerCodeInDescription",
+                [](Sources& s) {
+                    s.setHeader("interviews/2.txt", "Description", "\"a \xE2\x95\xAA b\"");
+                },
+                "interviews/2.txt:5", "code D8h is one of"},
+        Refusal{"PointerCodeInItem",
+                [](Sources& s) { s.setHeader("viruses/4.txt", "Item", "\" Dune \xE2\x95\x92\""); },
+                "viruses/4.txt:3", "code D5h is one of"},
+        Refusal{"PointerCodeInItemLine",
+                [](Sources& s) {
+                    s.replaceIn("art/pictures.txt", "Picture 6", "Picture \xE2\x95\xAB");
+                },
+                "art/pictures.txt:7", "code D7h is one of"},
+        Refusal{"PointerCodeInReaderScreen",
+                [](Sources& s) {
+                    s.files["screens/reader.bin"] = screenWithCode(2, 77, '\xD1', '\x07');
+                },
+                "issue.txt:4",
+                "the reader screen's character at row 2, column 77 (\"\xE2\x95\xA4\") cannot be "
+                "used: code D1h"},
+        Refusal{"PointerCodeInMainScreen",
+                [](Sources& s) {
+                    s.files["screens/main.bin"] = screenWithCode(24, 79, '\xD8', '\x07');
+                },
+                "issue.txt:3", "the main screen's character at row 24, column 79"},
         Refusal{"ControlCharacter", [](Sources& s) { s.setBody("articles/1.txt", "bell\x07\n"); },
                 "articles/1.txt:7", "control character U+0007"},
         Refusal{"BadUtf8", [](Sources& s) { s.setBody("articles/1.txt", "ok\nbad \xC3(\n"); },
@@ -259,6 +323,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 "dusk\" -1 \"Picture 2");
                 },
                 "art/pictures.txt:3", "hot letter -1 is outside"},
+        Refusal{"HotOnDigit",
+                [](Sources& s) { s.setHeader("info/1.txt", "Item", "\" 1st Amber\""); },
+                "info/1.txt:4",
+                "hot letter 1 of \" 1st Amber\" is '1', not a letter A to Z (in either case)"},
+        Refusal{"HotOnPunctuation",
+                [](Sources& s) {
+                    s.replaceIn("art/pictures.txt", " Cedar at dusk", " [Cedar] at dusk");
+                },
+                "art/pictures.txt:4", "is '[', not a letter"},
+        Refusal{"HotOnAccentedLetter",
+                [](Sources& s) { s.setHeader("articles/5.txt", "Item", "\" \xC3\x89lan\""); },
+                "articles/5.txt:4", "is '\xC3\x89', not a letter"},
         Refusal{"HotNotANumber", [](Sources& s) { s.setHeader("info/1.txt", "Hot", "one"); },
                 "info/1.txt:4", "Hot must be a number"},
         Refusal{"HotLettersClashAcrossCase",
@@ -274,6 +350,29 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BlockTooLarge", [](Sources& s) { s.setBody("viruses/10.txt", kLong); },
                 "viruses/10.txt:7",
                 "the text is 66000 bytes, more than the 65535 a block can hold"},
+        Refusal{"TooManyLines",
+                [](Sources& s) { s.setBody("articles/2.txt", lines(1000, false)); },
+                "articles/2.txt:1006",
+                "the text has 1000 lines; the reader's line counter shows 999 at most"},
+        Refusal{"TooManyLinesEndingInALineFeed",
+                [](Sources& s) { s.setBody("articles/2.txt", lines(1000, true)); },
+                "articles/2.txt:1006", "the text has 1000 lines"},
+        Refusal{"TextsLeaveTooLittleHeap", [](Sources& s) { fillMemory(s, 64961); },
+                "issue.txt:39",
+                "the texts take 524336 bytes of memory, from segment 1000h to 9003h, which leaves "
+                "65488 bytes below A000h for the heap; the program needs 65504 bytes of heap: the "
+                "two picture buffers (768 and 64000 bytes) and the cells saved under the "
+                "[Articles] pull-down (725 bytes), each taken in 16-byte paragraphs; that is 16 "
+                "bytes too many"},
+        Refusal{"TextsPastConventionalMemory",
+                [](Sources& s) {
+                    fillMemory(s, 65535);
+                    s.setBody("articles/9.txt", filler(65535));
+                    s.setBody("interviews/1.txt", filler(65535));
+                },
+                "issue.txt:39",
+                "to B022h, which is past the end of conventional memory at A000h and leaves "
+                "nothing for the heap"},
         Refusal{"EmptyBody", [](Sources& s) { s.setBody("viruses/10.txt", ""); },
                 "viruses/10.txt:7", "the article has no text after ---"},
         Refusal{"LineTooWide",
@@ -361,11 +460,23 @@ TEST(ContentCompiler, LimitsAreInclusive) {
     sources.setHeader("info/1.txt", "Item", "\" A" + std::string(23, 'a') + "\"");
     sources.setHeader("info/1.txt", "Description", "\"" + std::string(34, 'd') + "\"");
     sources.setBody("info/2.txt", "\t\t\t\t\t\t\t" + std::string(20, 'x') + "\n");
-    std::string full;
-    while (full.size() < 65535) full += std::string(75, 'x') + "\n";
-    full.resize(65535);
-    sources.setBody("info/3.txt", full);
+    sources.setBody("info/3.txt", filler(65535));
+    // Lines up to the reader's counter, with and without a final line feed.
+    sources.setBody("interviews/1.txt", lines(999, true));
+    sources.setBody("interviews/2.txt", lines(999, false));
+    // The codes next to the pointer's: CFh and D9h.
+    sources.setBody("interviews/3.txt", "\xE2\x95\xA7\xE2\x94\x98\n");
+    sources.files["screens/reader.bin"] = screenWithCode(0, 0, '\xCF', '\xD9');
+    sources.setHeader("viruses/1.txt", "Item", "\" Zz\"");
+    sources.setHeader("viruses/1.txt", "Hot", "2");
     EXPECT_EQ(problemsOf(sources), std::vector<std::string>{});
+}
+
+TEST(ContentCompiler, TextsMayTakeAllMemoryButTheHeap) {
+    Sources sources;
+    fillMemory(sources, 64960);
+    EXPECT_EQ(problemsOf(sources), std::vector<std::string>{});
+    EXPECT_EQ(compile(loadSound(sources)).firstFreeSegment, 0xA000 - 4094);
 }
 
 TEST(ContentCompiler, ReportsEveryProblemInSourceOrder) {

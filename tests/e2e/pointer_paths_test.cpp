@@ -13,144 +13,13 @@
 #include <vector>
 
 #include "frontends/headless/headless.h"
+#include "screen_description.h"
 
 namespace qx2 {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ---- Reading a screen dump: 25 lines of characters (UTF-8), then 25 lines of attributes.
-
-class Screen {
-public:
-    explicit Screen(const std::string& dump) {
-        std::istringstream in(dump);
-        std::string line;
-        for (int row = 0; row < 25 && std::getline(in, line); ++row) {
-            std::vector<std::string> cells;
-            for (std::size_t i = 0; i < line.size();) {
-                std::size_t length = 1;
-                while (i + length < line.size() &&
-                       (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80) {
-                    ++length;
-                }
-                cells.push_back(line.substr(i, length));
-                i += length;
-            }
-            characters_.push_back(std::move(cells));
-        }
-        for (int row = 0; row < 25 && std::getline(in, line); ++row) attributes_.push_back(line);
-    }
-
-    bool complete() const {
-        if (characters_.size() != 25 || attributes_.size() != 25) return false;
-        for (int row = 0; row < 25; ++row) {
-            if (characters_[row].size() != 80 || attributes_[row].size() != 160) return false;
-        }
-        return true;
-    }
-
-    std::string text(int row, int column, int count) const {
-        std::string out;
-        for (int k = 0; k < count; ++k) out += characters_[row][column + k];
-        return out;
-    }
-
-    int attribute(int row, int column) const {
-        return std::stoi(attributes_[row].substr(static_cast<std::size_t>(column) * 2, 2), nullptr,
-                         16);
-    }
-
-    const std::string& attributeRow(int row) const { return attributes_[row]; }
-
-    bool everyAttributeIs(int value) const {
-        for (int row = 0; row < 25; ++row) {
-            for (int column = 0; column < 80; ++column) {
-                if (attribute(row, column) != value) return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    std::vector<std::vector<std::string>> characters_;
-    std::vector<std::string> attributes_;
-};
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-    return s;
-}
-
-// ---- What a dump shows, in a few words.
-
-struct BarPlace {
-    const char* name;
-    int column;
-    int width;
-};
-constexpr BarPlace kBar[] = {{"Info", 0, 6},     {"Articles", 7, 10}, {"Interviews", 18, 12},
-                             {"Viruses", 31, 9}, {"VGA Art", 41, 9},  {"Exit", 74, 6}};
-
-struct PullDownPlace {
-    const char* menu;
-    int row;
-    int column;
-    int count;
-    int width;
-};
-constexpr PullDownPlace kPullDowns[] = {{"Info", 4, 1, 6, 26},
-                                        {"Articles", 4, 8, 9, 27},
-                                        {"Interviews", 4, 19, 3, 24},
-                                        {"Viruses", 4, 32, 10, 20},
-                                        {"VGA Art", 4, 42, 7, 27}};
-
-constexpr int kHighlight = 0x1F;
-
-// The reader's top line number, from "[N" before the slash in the header; -1 elsewhere.
-int lineNumber(const Screen& s) {
-    if (s.text(1, 3, 9) != "Article :") return -1;
-    std::string digits;
-    for (int column = 70; column <= 73; ++column) {
-        const std::string c = s.text(1, column, 1);
-        if (c.size() == 1 && c[0] >= '0' && c[0] <= '9') digits += c;
-    }
-    return digits.empty() ? -1 : std::stoi(digits);
-}
-
-// "picture", "reader TITLE line N [printer prompt]", "menu MENU item J", "bar ENTRY" or
-// "bar none". Where the pointer stands in a dump, it must not cover the cells read here.
-std::string describe(const Screen& s) {
-    // In the 256-colour mode there is no text memory: every byte of it reads as FFh.
-    if (s.everyAttributeIs(0xFF)) return "picture";
-    if (s.text(1, 3, 9) == "Article :") {
-        std::string d = "reader " + trimmed(s.text(1, 13, 23)) + " line " +
-                        std::to_string(lineNumber(s));
-        if (s.text(9, 28, 25) == "Press any key to continue") d += " printer prompt";
-        return d;
-    }
-    if (s.text(1, 42, 7) != "VGA Art" && s.text(1, 8, 8) != "Articles") return "something else";
-    for (const PullDownPlace& p : kPullDowns) {
-        const bool framed = s.text(p.row, p.column - 1, 1) == "▌" ||
-                            s.text(p.row + p.count - 1, p.column - 1, 1) == "▌";
-        if (!framed) continue;
-        std::string d = std::string("menu ") + p.menu;
-        for (int j = 0; j < p.count; ++j) {
-            if (s.attribute(p.row + j, p.column + p.width - 1) == kHighlight) {
-                d += " item " + std::to_string(j);
-            }
-        }
-        return d;
-    }
-    std::string d = "bar";
-    for (const BarPlace& e : kBar) {
-        int lit = 0;
-        for (int k = 0; k < e.width; ++k) lit += s.attribute(1, e.column + k) == kHighlight;
-        if (lit >= 2) d += std::string(" ") + e.name;
-    }
-    return d == "bar" ? "bar none" : d;
-}
+using namespace e2e;
 
 // ---- A case: one script on one kind of PC, and what its dumps must show.
 
@@ -238,11 +107,11 @@ Check noFile(std::string name) {
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     Adapter adapter;
     bool mouse;
     bool needsPictures;
-    const char* script;
+    std::string script;
     std::vector<Check> checks;
     const char* printer = "";
 };
@@ -490,6 +359,116 @@ key Alt+E
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MenuPointer, ::testing::ValuesIn(menuCases()), caseName);
+
+// ---- Clicks as a person gives them: press, the program looks, release.
+
+class Clicks : public PointerPaths {};
+
+TEST_P(Clicks, Run) { runCase(); }
+
+// The cell of a bar entry's label, and of the same entry's pull-down item `j`.
+std::string clickBar(int entry) {
+    return "cell " + std::to_string(kBar[entry].column + 2) + " 1\nclick left\n";
+}
+std::string clickItem(int menu, int j) {
+    const PullDownPlace& p = kPullDowns[menu];
+    return "cell " + std::to_string(p.column + 4) + " " + std::to_string(p.row + j) +
+           "\nclick left\n";
+}
+
+std::vector<Case> clickCases() {
+    std::vector<Case> cases;
+    // Every entry clicked first thing: its pull-down opens (Exit ends the program).
+    for (int entry = 0; entry < 6; ++entry) {
+        std::string script = "wait 3s\n" + clickBar(entry) + "screen open.txt\n";
+        std::vector<Check> checks;
+        if (entry < 5) {
+            script += "key Esc\nkey Alt+E\n";
+            checks.push_back(shows("open.txt", std::string("menu ") + kBar[entry].name + " item 0"));
+        }
+        cases.push_back({"FirstThing" + std::string(entry == 4 ? "VgaArt" : kBar[entry].name),
+                         Adapter::vga, true, false, script, checks});
+    }
+
+    // Each entry clicked after others were used: closed with Esc in between, from the right
+    // end back, and straight from another open pull-down.
+    {
+        std::string script = "wait 3s\n";
+        std::vector<Check> checks;
+        int n = 0;
+        auto open = [&](int entry) {
+            const std::string dump = "open" + std::to_string(n++) + ".txt";
+            script += clickBar(entry) + "screen " + dump + "\n";
+            checks.push_back(shows(dump, std::string("menu ") + kBar[entry].name + " item 0"));
+        };
+        for (int entry : {1, 3, 0, 4, 2}) {
+            open(entry);
+            script += "key Esc\n";
+        }
+        for (int entry : {4, 1, 2, 0, 3}) open(entry);
+        script += "key Esc\n" + clickBar(5);
+        cases.push_back({"AfterOtherEntries", Adapter::vga, true, false, script, checks});
+    }
+
+    // An item of every pull-down, clicked in the pull-down a click opened.
+    struct ItemClick {
+        const char* name;
+        int menu, item;
+        const char* opens;
+    };
+    constexpr ItemClick kItems[] = {
+        {"InfoAfterTheSeparator", 0, 5, "reader The Last Page line 1"},
+        {"ArticlesLast", 1, 8, "reader Five in the Morning line 1"},
+        {"InterviewsSecond", 2, 1, "reader Glasswing Talks Music line 1"},
+        {"VirusesFourth", 3, 3, "reader Hush line 1"},
+        {"VgaArtThird", 4, 2, "picture"},
+    };
+    for (const ItemClick& c : kItems) {
+        const std::string script = "wait 3s\n" + clickBar(c.menu) + clickItem(c.menu, c.item) +
+                                   "wait 2s\nscreen opened.txt\nkey Esc\nwait 3s\n"
+                                   "screen back.txt\nkey Esc\nkey Alt+E\n";
+        cases.push_back({std::string("Item") + c.name, Adapter::vga, true, c.menu == 4, script,
+                         {shows("opened.txt", c.opens),
+                          shows("back.txt", std::string("menu ") + kBar[c.menu].name + " item " +
+                                                std::to_string(c.item))}});
+    }
+
+    // The printer prompt stops its band at a click, and a click ends a picture.
+    cases.push_back({"PrinterPrompt", Adapter::vga, true, false, "wait 3s\n" + clickBar(1) +
+                         clickItem(1, 0) + R"(wait 1s
+cell 40 16
+key F2
+wait 300ms
+click left
+wait 500ms
+screen stopped1.txt
+wait 500ms
+screen stopped2.txt
+key Esc
+screen aborted.txt
+key Esc
+wait 2s
+key Alt+E
+)",
+                     {shows("stopped1.txt", "reader Palette, Retrace & You line 1 printer prompt"),
+                      rowColoursChange("stopped1.txt", "stopped2.txt", 9, false),
+                      shows("aborted.txt", "reader Palette, Retrace & You line 1"),
+                      noFile("lpt.out")},
+                     "lpt.out"});
+    cases.push_back({"Picture", Adapter::vga, true, true, "wait 3s\n" + clickBar(4) +
+                         clickItem(4, 1) + R"(wait 2s
+screen shown.txt
+cell 20 20
+click left
+wait 3s
+screen after.txt
+key Alt+E
+)",
+                     {shows("shown.txt", "picture"), shows("after.txt", "menu VGA Art item 1")}});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Clicks, ::testing::ValuesIn(clickCases()), caseName);
 
 // ---- The reader, its printer prompt, and the pictures.
 

@@ -1,142 +1,243 @@
 #!/bin/bash
 # qx2 --terminal in a real terminal (tmux): the main screen shows, keys open a pull-down and
 # an article and leave it, a too small terminal gets its message, the pointer follows the
-# mouse, Ctrl+C breaks, stop and crash signals end it, and each time the terminal is left as
-# it was. Given the picture file, also a picture in half-block pixels, Ctrl+Break, and the
-# "Out of Memory!" way out with a small heap.
-# Usage: terminal_tmux_test.sh QX2_BINARY [VGA_DAT]
+# mouse, Ctrl+C breaks, stop and crash signals end it, a picture shows in half-block pixels,
+# Ctrl+Break ends it, a small heap ends it with "Out of Memory!", and each time the terminal is
+# left as it was.
+# Usage: terminal_tmux_test.sh QX2_BINARY VGA_DAT [CASE...]
+# The cases (all when none is named) run side by side, each in a tmux server of its own, and wait
+# for what they expect on the screen rather than for a fixed time.
 set -u
 qx2=$(realpath "$1")
-pictures=${2:-}
-socket="qx2-terminal-test-$$"
-session=t
-work=$(mktemp -d)
-failures=0
+pictures=$(realpath "$2")
+shift 2
+all_cases=(keys sigterm sighup sigsegv sigabrt picture out_of_memory)
+
+# ---- One case's terminal: a private tmux server with a shell in a scratch directory.
 
 tm() { tmux -L "$socket" "$@"; }
-cleanup() {
-    tm kill-server 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
+begin_case() {
+    socket="qx2-terminal-test-$$-$1"
+    work=$(mktemp -d)
+    trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+    tm -f /dev/null new-session -d -s t -x 100 -y 30 -c "$work" \
+        "env -i HOME=$HOME PATH=$PATH TERM=screen-256color PS1='$ ' bash --norc --noprofile"
+}
+
+# Reports the failure with the screen and ends the case.
 fail() {
     echo "FAIL: $*"
     echo "---- screen ----"
-    tm capture-pane -t "$session" -p
+    tm capture-pane -t t -p
     echo "----------------"
-    failures=$((failures + 1))
+    exit 1
 }
 
-# Waits until the pane shows `text` (a fixed string), up to `seconds`.
-wait_for() {
-    local text=$1 seconds=${2:-15}
-    local end=$((SECONDS + seconds))
-    while ((SECONDS < end)); do
-        if tm capture-pane -t "$session" -p | grep -qF -- "$text"; then return 0; fi
-        sleep 0.2
+now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+
+# Runs the command until it succeeds, up to `seconds`.
+wait_until() {
+    local seconds=$1
+    shift
+    local end=$(($(now_us) + seconds * 1000000))
+    until "$@"; do
+        (($(now_us) < end)) || return 1
+        sleep 0.05
     done
-    return 1
-}
-wait_gone() {
-    local text=$1 seconds=${2:-15}
-    local end=$((SECONDS + seconds))
-    while ((SECONDS < end)); do
-        if ! tm capture-pane -t "$session" -p | grep -qF -- "$text"; then return 0; fi
-        sleep 0.2
-    done
-    return 1
 }
 
-flags() { tm display -p -t "$session" '#{cursor_flag} #{mouse_any_flag} #{alternate_on}'; }
+screen() { tm capture-pane -t t -p; }
+shows() { screen | grep -qF -- "$1"; }
+hides() { ! shows "$1"; }
+wait_for() { wait_until "${2:-20}" shows "$1"; }
+wait_gone() { wait_until "${2:-20}" hides "$1"; }
 
+flags() { tm display -p -t t '#{cursor_flag} #{mouse_any_flag} #{alternate_on}'; }
+
+# Starts qx2 from the shell; its process writes its own PID to qx2.pid before it becomes qx2.
 start_qx2() {
-    tm send-keys -t "$session" "clear; stty -g > $work/stty.before; $qx2 --terminal $*; echo EXIT=\$?; stty -g > $work/stty.after" Enter
-    wait_for "Articles" 20 || fail "the main screen did not appear"
-    # The menus empty the keyboard once they are drawn and faded in: keys typed before that are
-    # thrown away, as on the original. Give slow (sanitizer) builds time to get there.
-    sleep 3
+    tm send-keys -t t -l "stty -g > stty.before; sh -c 'echo \$\$ > qx2.pid; exec \"\$@\"' qx2 '$qx2' --terminal $*; s=\$?; stty -g > stty.after; echo EXIT=\$s"
+    tm send-keys -t t Enter
+    wait_for "Articles" 30 || fail "the main screen did not appear"
 }
 
+# The PID qx2.pid names, if that process is still the child of this case's shell: a PID that has
+# been given to another process since is never signalled.
+our_qx2() {
+    local pid stat parent
+    pid=$(<"$work/qx2.pid") || return 1
+    stat=$(<"/proc/$pid/stat") || return 1
+    stat=${stat##*) }
+    read -r _ parent _ <<<"$stat"
+    [[ "$parent" == "$(tm display -p -t t '#{pane_pid}')" ]] && echo "$pid"
+}
+
+exit_status() { screen | grep -o 'EXIT=[0-9]*' | tail -n 1 | cut -d= -f2; }
+exited() { [[ -n "$(exit_status)" ]]; }
+
+# Waits for the program to end with `status` and checks that the tty settings, the cursor, the
+# mouse reporting and the main screen are back. The shell prints EXIT only after stty.after is
+# written and after everything qx2 wrote, so both are final by then.
 check_restored() {
     local what=$1 status=$2
-    wait_for "EXIT=$status" 10 || fail "$what: no exit with status $status"
-    sleep 0.3
+    wait_until 30 exited || fail "$what: qx2 did not end"
+    [[ "$(exit_status)" == "$status" ]] || fail "$what: exit status $(exit_status), not $status"
     cmp -s "$work/stty.before" "$work/stty.after" || fail "$what: the tty settings were not restored"
     [[ "$(flags)" == "1 0 0" ]] || fail "$what: cursor, mouse or screen not restored: $(flags)"
 }
 
-tm -f /dev/null new-session -d -s "$session" -x 100 -y 30 "env -i HOME=$HOME PATH=$PATH TERM=screen-256color bash --norc --noprofile"
-sleep 0.5
-tm send-keys -t "$session" "cd $work && PS1='$ '" Enter
+# ---- The pull-downs. The status line shows the highlighted item's description while one is
+# open, and nothing on the bar alone.
 
-# A pull-down, an article, and back.
-start_qx2
-tm send-keys -t "$session" Down
-wait_for "Editorial" || fail "Down did not open the first pull-down"
-sleep 1  # the pull-down empties the keyboard after drawing itself
-tm send-keys -t "$session" Enter
-wait_for "Article :" || fail "Enter did not open the article"
-tm send-keys -t "$session" Escape
-wait_gone "Article :" || fail "Esc did not leave the article"
-wait_for "Editorial" || fail "the pull-down did not come back after the article"
+description() {
+    screen | grep -o '░▒▓.*▓▒░' | tail -n 1 | sed -e 's/^░▒▓//' -e 's/▓▒░$//' -e 's/ *$//'
+}
+described() { [[ -n "$(description)" ]]; }
+# A description that a frame caught half drawn would seem to change by itself.
+described_steadily() {
+    local first
+    first=$(description)
+    [[ -n "$first" ]] || return 1
+    sleep 0.1
+    [[ "$(description)" == "$first" ]]
+}
+description_is_not() { [[ "$(description)" != "$1" ]]; }
 
-# Too small, then large enough again.
-tm resize-window -t "$session" -x 60 -y 20
-wait_for "needs a terminal of at least 80x25" 5 || fail "no message on a 60x20 terminal"
-tm resize-window -t "$session" -x 100 -y 30
-wait_for "Articles" 5 || fail "the screen did not come back after enlarging"
+# Opens a pull-down with `key`. The menu bar throws away the keys that come while it fades in,
+# so the key is sent again until a pull-down shows; one more in the open pull-down does no harm
+# (Down moves the highlight, the Alt letter of the open menu does nothing).
+open_pull_down() {
+    local key=$1 tries
+    for ((tries = 0; tries < 40; ++tries)); do
+        tm send-keys -t t "$key"
+        wait_until 1 described && return 0
+    done
+    fail "$key did not open a pull-down"
+}
 
-# The mouse: the pointer follows it onto the menu bar's "Interviews".
-tm send-keys -t "$session" Escape
-wait_gone "Editorial" 5 || fail "Esc did not close the pull-down"
-wait_for "Interviews" 5 || fail "the menu bar is not shown"
-tm send-keys -t "$session" -l $'\e[<35;24;2M'
-wait_gone "Interviews" 5 || fail "the pointer did not come to the menu bar"
+# A pull-down empties the keyboard once it is drawn. Down is sent until the highlight moves (the
+# description changes): that Down came after the emptying, so the keys that follow are kept.
+settle_pull_down() {
+    local before tries
+    wait_until 20 described_steadily || fail "no pull-down is open"
+    before=$(description)
+    for ((tries = 0; tries < 40; ++tries)); do
+        tm send-keys -t t Down
+        wait_until 1 description_is_not "$before" && return 0
+    done
+    fail "the pull-down did not take Down"
+}
 
-# Ctrl+C reaches the program, which breaks.
-tm send-keys -t "$session" C-c
-check_restored "Ctrl+C" 0
+# ---- The cases.
+
+case_keys() {
+    start_qx2
+    # A pull-down, an article, and back.
+    open_pull_down Down
+    wait_for "Editorial" || fail "Down did not open the first pull-down"
+    settle_pull_down
+    tm send-keys -t t Enter
+    wait_for "Article :" || fail "Enter did not open the article"
+    tm send-keys -t t Escape
+    wait_gone "Article :" || fail "Esc did not leave the article"
+    wait_for "Editorial" || fail "the pull-down did not come back after the article"
+
+    # Too small, then large enough again.
+    tm resize-window -t t -x 60 -y 20
+    wait_for "needs a terminal of at least 80x25" || fail "no message on a 60x20 terminal"
+    tm resize-window -t t -x 100 -y 30
+    wait_for "Articles" || fail "the screen did not come back after enlarging"
+
+    # The mouse: the pointer follows it onto the menu bar's "Interviews".
+    settle_pull_down
+    tm send-keys -t t Escape
+    wait_gone "Editorial" || fail "Esc did not close the pull-down"
+    wait_for "Interviews" || fail "the menu bar is not shown"
+    tm send-keys -t t -l $'\e[<35;24;2M'
+    wait_gone "Interviews" || fail "the pointer did not come to the menu bar"
+
+    # Ctrl+C reaches the program, which breaks.
+    tm send-keys -t t C-c
+    check_restored "Ctrl+C" 0
+}
 
 # Stop and crash signals: the shell sees the signal's own status (128 + its number).
-for signal in TERM:143 HUP:129 SEGV:139 ABRT:134; do
+signal_case() {
+    local signal=$1 status=$2 pid
     start_qx2
-    pid=$(pgrep -n -f "^$qx2 --terminal")
-    [[ -n "$pid" ]] || fail "no qx2 process"
-    kill -"${signal%:*}" "$pid"
-    check_restored "SIG${signal%:*}" "${signal#*:}"
+    pid=$(our_qx2) || fail "qx2.pid does not name the qx2 this case started"
+    kill -"$signal" "$pid"
+    check_restored "SIG$signal" "$status"
+}
+case_sigterm() { signal_case TERM 143; }
+case_sighup() { signal_case HUP 129; }
+case_sigsegv() { signal_case SEGV 139; }
+case_sigabrt() { signal_case ABRT 134; }
+
+# VGA Art's pull-down (Alt+G), and its highlighted picture.
+open_picture() {
+    ln -s "$pictures" "$work/vga.dat"
+    start_qx2 "$@"
+    open_pull_down M-g
+    settle_pull_down
+    tm send-keys -t t Enter
+}
+
+# A picture fills the terminal with half blocks.
+case_picture() {
+    local blocks
+    open_picture
+    wait_gone "Articles" || fail "the picture did not replace the main screen"
+    blocks=$(screen | grep -o '▀' | wc -l)
+    ((blocks > 2000)) || fail "the picture is not half blocks ($blocks of them)"
+    tm send-keys -t t Escape
+    wait_for "Articles" || fail "Esc did not leave the picture"
+    settle_pull_down
+    tm send-keys -t t 'C-\'
+    check_restored "Ctrl+Break" 0
+}
+
+# Too little heap for a picture.
+case_out_of_memory() {
+    open_picture --heap-limit=16K
+    check_restored "Out of Memory" 0
+    shows "Out of Memory!" || fail "the program's last words were not left on the terminal"
+}
+
+# ---- Every case side by side, each with its log; the logs of failed cases are shown.
+
+cases=("$@")
+((${#cases[@]} > 0)) || cases=("${all_cases[@]}")
+for name in "${cases[@]}"; do
+    declare -F "case_$name" >/dev/null || {
+        echo "unknown case $name (the cases: ${all_cases[*]})" >&2
+        exit 2
+    }
 done
 
-if [[ -n "$pictures" ]]; then
-    cp "$pictures" "$work/vga.dat"
-    open_first_picture() {
-        tm send-keys -t "$session" Down
-        wait_for "Editorial" || fail "Down did not open the first pull-down"
-        sleep 1
-        for _ in 1 2 3 4; do tm send-keys -t "$session" Right; sleep 0.3; done
-        tm send-keys -t "$session" Enter
-    }
-    # A picture fills the terminal with half blocks.
-    start_qx2
-    open_first_picture
-    wait_gone "Articles" 10 || fail "the picture did not replace the main screen"
-    blocks=$(tm capture-pane -t "$session" -p | grep -o '▀' | wc -l)
-    ((blocks > 2000)) || fail "the picture is not half blocks ($blocks of them)"
-    tm send-keys -t "$session" Escape
-    wait_for "Articles" 10 || fail "Esc did not leave the picture"
-    tm send-keys -t "$session" 'C-\'
-    check_restored "Ctrl+Break" 0
-
-    # Too little heap for a picture.
-    start_qx2 --heap-limit=16K
-    open_first_picture
-    check_restored "Out of Memory" 0
-    tm capture-pane -t "$session" -p | grep -qF "Out of Memory!" ||
-        fail "the program's last words were not left on the terminal"
-fi
-
-if ((failures > 0)); then
-    echo "$failures failure(s)"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+pids=()
+for name in "${cases[@]}"; do
+    (
+        begin_case "$name"
+        "case_$name"
+    ) >"$logs/$name" 2>&1 &
+    pids+=($!)
+done
+failed=0
+for i in "${!cases[@]}"; do
+    if wait "${pids[i]}"; then
+        echo "passed: ${cases[i]}"
+    else
+        echo "FAILED: ${cases[i]}"
+        sed 's/^/    /' "$logs/${cases[i]}"
+        failed=$((failed + 1))
+    fi
+done
+if ((failed > 0)); then
+    echo "$failed of ${#cases[@]} case(s) failed"
     exit 1
 fi
-echo "all passed"
+echo "all ${#cases[@]} passed"

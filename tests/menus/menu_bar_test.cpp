@@ -212,19 +212,19 @@ TEST(BarPointerTracking, HighlightFollowsThePointerWhileHeld) {
     EXPECT_EQ(runMenuBar(&theMenuBar(), theMenuBarItems()), 4);
 }
 
-TEST(BarPointerTracking, APressAlreadyReleasedIsJudgedWhereTheButtonWasLastSeenHeld) {
+TEST(BarPointerTracking, APressAndReleaseArrivingTogetherOpenTheEntryPressedOn) {
     MenuBench bench;
     drawMainScreen();
     mouseInit();
     mouseHide();
-    // Press and release reach the bar together: the button is up when it looks, and the last
-    // cell sampled is the program start's (0, 0), which opens nothing.
+    // Press and release reach the bar together: the driver keeps the button down until the
+    // bar has looked at it, so the release is judged on the cell of the press, not on the
+    // program start's (0, 0).
     bench.play({cell(33, 1), [](Machine& m) {
                     m.setMouseButtons(1);
                     m.setMouseButtons(0);
-                },
-                key("Enter")});
-    EXPECT_EQ(runMenuBar(&theMenuBar(), theMenuBarItems()), 0);
+                }});
+    EXPECT_EQ(runMenuBar(&theMenuBar(), theMenuBarItems()), 3);
 }
 
 TEST(MenuPointer, ChoosingAnItemKeepsThePointerCellForTheNextCall) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "machine_fixture.h"
 
@@ -80,6 +82,95 @@ TEST(MouseDriver, AbsentDriverLeavesRegistersAlone) {
     MachineFixture pc(Adapter::vga, /*mouse=*/false);
     EXPECT_EQ(mouse(0x0000).ax, 0x0000);
     EXPECT_EQ(mouse(0x0003, 7, 9).cx, 7);
+}
+
+// ---- A press is never lost: how function 3 and the event handler see quick clicks.
+
+struct HoldStep {
+    enum Kind { buttons, read, pass } kind;
+    int value;  // buttons held, or milliseconds to pass
+};
+
+struct HoldCase {
+    const char* name;
+    std::vector<HoldStep> steps;
+    // What the program saw: "eN" a handler call with condition N (hex), "rN" function 3's BX.
+    const char* seen;
+};
+
+std::vector<std::string> handlerConditions;
+
+TEST(MouseDriver, KeepsAPressReportedUntilTheProgramHasReadIt) {
+    using K = HoldStep::Kind;
+    const HoldCase cases[] = {
+        {"press and release together: the first read sees the press, the release follows "
+         "once it has been held long enough",
+         {{K::buttons, 1}, {K::buttons, 0}, {K::read, 0}, {K::pass, 24}, {K::read, 0},
+          {K::pass, 1}, {K::read, 0}},
+         "e2 r1 r1 e4 r0"},
+        {"a long hold: the release comes when it is made",
+         {{K::buttons, 1}, {K::pass, 200}, {K::read, 0}, {K::buttons, 0}, {K::read, 0}},
+         "e2 r1 e4 r0"},
+        {"the hold counts from the press, not from the read",
+         {{K::buttons, 1}, {K::pass, 20}, {K::read, 0}, {K::buttons, 0}, {K::pass, 4},
+          {K::read, 0}, {K::pass, 1}, {K::read, 0}},
+         "e2 r1 r1 e4 r0"},
+        {"a press the program never reads is let go after the limit",
+         {{K::buttons, 1}, {K::buttons, 0}, {K::pass, 99}, {K::pass, 1}, {K::read, 0}},
+         "e2 e4 r0"},
+        {"a double click: each press is seen before its release, in order",
+         {{K::buttons, 1}, {K::buttons, 0}, {K::buttons, 1}, {K::buttons, 0}, {K::read, 0},
+          {K::pass, 25}, {K::read, 0}, {K::pass, 25}, {K::read, 0}},
+         "e2 r1 e4 e2 r1 e4 r0"},
+        {"a move after a held release waits behind it",
+         {{K::buttons, 1}, {K::buttons, 0}, {K::buttons, -1}, {K::read, 0}, {K::pass, 25},
+          {K::read, 0}},
+         "e2 r1 e4 e1 r0"},
+        {"two buttons: each release waits for its own press to be seen",
+         {{K::buttons, 1}, {K::pass, 30}, {K::read, 0}, {K::buttons, 3}, {K::buttons, 1},
+          {K::read, 0}, {K::pass, 25}, {K::read, 0}},
+         "e2 r1 e8 r3 e10 r1"},
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineFixture pc;
+        handlerConditions.clear();
+        mouse(0x0000);
+        const FarPtr handler = platform::codeAddress([](Regs& r) {
+            char text[8];
+            std::snprintf(text, sizeof text, "e%x", r.ax);
+            handlerConditions.push_back(text);
+        });
+        Regs install;
+        install.ax = 0x000C;
+        install.cx = 0x7F;
+        install.es = handler.segment;
+        install.dx = handler.offset;
+        platform::interrupt(0x33, install);
+        int x = 320;
+        for (const HoldStep& step : c.steps) {
+            switch (step.kind) {
+                case K::buttons:
+                    if (step.value < 0) {
+                        x += 16;  // a move to a new cell
+                        pc.machine.moveMouse(x, 100);
+                    } else {
+                        pc.machine.setMouseButtons(static_cast<std::uint8_t>(step.value));
+                    }
+                    pc.machine.enter(0);
+                    break;
+                case K::read:
+                    handlerConditions.push_back("r" + std::to_string(mouse(0x0003).bx));
+                    break;
+                case K::pass:
+                    pc.machine.idleUntil(pc.machine.now() + static_cast<Nanoseconds>(step.value) * 1'000'000);
+                    break;
+            }
+        }
+        std::string seen;
+        for (const std::string& s : handlerConditions) seen += (seen.empty() ? "" : " ") + s;
+        EXPECT_EQ(seen, c.seen);
+    }
 }
 
 class TempDirectory {
@@ -162,6 +253,32 @@ TEST(Heap, LimitAndReuse) {
     const FarPtr c = platform::heapAllocate(768);
     EXPECT_EQ(c.segment, a.segment);  // first fit reuses the freed block
     EXPECT_EQ(pc.machine.heapInUse(), 725u + 768u);
+}
+
+TEST(Heap, LiesBetweenTheProgramImageAndTheDisplayMemory) {
+    {
+        MachineFixture pc;
+        // The image ends at 8000h: 128 KiB are left, room for two picture buffers, not three.
+        platform::setHeapStart(0x8000);
+        std::vector<FarPtr> blocks;
+        for (FarPtr block; !(block = platform::heapAllocate(64'000)).isNull();) {
+            blocks.push_back(block);
+        }
+        ASSERT_EQ(blocks.size(), 2u);
+        EXPECT_EQ(blocks[0].segment, 0x8000);
+        EXPECT_EQ(blocks[1].segment, 0x8000 + 4000);
+        EXPECT_LE(blocks[1].segment + 4000, Machine::kHeapEndSegment);
+        // A small block still fits in the paragraphs left above them.
+        EXPECT_FALSE(platform::heapAllocate(1'000).isNull());
+    }
+    {
+        // The limit lowers what the memory allows.
+        MachineFixture pc;
+        pc.machine.setHeapLimit(100'000);
+        platform::setHeapStart(0x8000);
+        EXPECT_FALSE(platform::heapAllocate(64'000).isNull());
+        EXPECT_TRUE(platform::heapAllocate(64'000).isNull());
+    }
 }
 
 TEST(Printer, StatusFollowsTheConnection) {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "content/content_data.h"
 #include "platform/scanout.h"
 #include "pointer/arrow_pointer.h"
 #include "pointer/mouse.h"
@@ -133,6 +135,53 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{"ega_last_line_of_a_row", Adapter::ega, 13, 14 - 1},
                       ArrowCase{"ega_last_cell", Adapter::ega, 639, 349}),
     [](const ::testing::TestParamInfo<ArrowCase>& p) { return std::string(p.param.name); });
+
+// The reader's screen image with the arrow on each junction of its frame: no other cell of the
+// frame may show a piece of the arrow (a frame drawn with the pointer's own codes would).
+struct FrameCase {
+    const char* name;
+    Adapter adapter;
+    int row, column;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReaderFrameUnderTheArrow : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(ReaderFrameUnderTheArrow, ShowsOnlyTheArrow) {
+    const FrameCase& c = GetParam();
+    PointerMachine pc(personalityFor(c.adapter));
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            const std::uint8_t* cell = content::kReaderScreenImage + (row * 80 + column) * 2;
+            pc.setCell(row, column, cell[0], cell[1]);
+        }
+    }
+    mouseInit();
+    ASSERT_EQ(mouseState.graphical, 1);
+    const Picture before = pc.picture();
+
+    const int x = c.column * 8 + 3;
+    const int y = c.row * mouseState.charHeight + mouseState.charHeight / 2;
+    pc.move(320, 200);
+    pc.move(x, y);
+    const Picture expected = withArrow(pc, before, x, y);
+    EXPECT_TRUE(pc.picture().pixels == expected.pixels)
+        << "first differing pixels:" << firstDifferences(pc.picture(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Junctions, ReaderFrameUnderTheArrow,
+    ::testing::Values(FrameCase{"vga_header_left", Adapter::vga, 0, 36},
+                      FrameCase{"vga_header_right", Adapter::vga, 0, 69},
+                      FrameCase{"vga_scroll_rule", Adapter::vga, 2, 77},
+                      FrameCase{"vga_footer", Adapter::vga, 22, 36},
+                      FrameCase{"ega_header_left", Adapter::ega, 0, 36},
+                      FrameCase{"ega_scroll_rule", Adapter::ega, 2, 77},
+                      FrameCase{"ega_footer", Adapter::ega, 22, 36}),
+    [](const ::testing::TestParamInfo<FrameCase>& p) { return std::string(p.param.name); });
 
 TEST(ArrowPointer, KeepsTheCoveredDotsLeftOfTheArrow) {
     // A full block under the tip: the five columns left of the arrow stay lit on all 16 lines.

@@ -243,7 +243,10 @@ TEST(MouseQueue, ClickWhileBusyKeepsThePositionRecordedBefore) {
     EXPECT_EQ(event.row, 4);
 
     // The same when the driver's interrupt comes during mouseSetPosition's own driver call: the
-    // cell is the one being set, and the move the driver reported is not recorded.
+    // cell is the one being set, and the move the driver reported is not recorded. (The press
+    // has been read and held long enough, so the driver delivers its release at once.)
+    EXPECT_EQ(mouseButtons(), 1);
+    pc.machine.idleUntil(pc.machine.now() + Machine::kMinimumPressHold);
     pc.machine.moveMouse(500, 200);
     pc.machine.setMouseButtons(0);
     mouseSetPosition(10, 5);

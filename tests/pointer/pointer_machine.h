@@ -76,9 +76,12 @@ public:
         machine.moveMouse(x, y);
         machine.enter(0);
     }
+    // A host button change, taken once the driver delivers it: a release waits out the hold
+    // the driver gives its press.
     void buttons(std::uint8_t held) {
         machine.setMouseButtons(held);
         machine.enter(0);
+        while (machine.mouseInputPending()) machine.idleUntil(machine.nextEventTime());
     }
 
     Picture picture() const { return scanOut(machine.video(), machine.personality().monochrome(), 0); }

@@ -2,6 +2,7 @@
 // tables, and unscrambling on the first opening only.
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,26 @@ TEST_F(ArticleStore, BlocksDoNotOverlap) {
         for (const auto& [s, e] : spans) EXPECT_TRUE(start >= e || start + block.size <= s);
         spans.insert({start, start + block.size});
         EXPECT_LE(start + block.size, content::kFirstFreeSegment * 16u);
+    }
+}
+
+TEST_F(ArticleStore, TheHeapBeginsAboveTheTextBlocks) {
+    EXPECT_GE(content::kTextBlocks[0].segment, Machine::kFirstProgramSegment);
+    loadArticles();
+    const FarPtr first = platform::heapAllocate(725);
+    EXPECT_EQ(first.segment, content::kFirstFreeSegment);
+    // Filling all the heap there is leaves every block as it was placed.
+    const std::vector<std::uint8_t> filler(64'000, 0xEE);
+    for (const std::size_t size : {std::size_t{64'000}, std::size_t{16}}) {
+        for (FarPtr block; !(block = platform::heapAllocate(size)).isNull();) {
+            platform::copyToMemory(block, filler.data(), size);
+        }
+    }
+    for (int i = 0; i < kArticleCount; ++i) {
+        const content::TextBlock& block = content::kTextBlocks[i];
+        for (std::uint32_t j = 0; j < block.size; ++j) {
+            ASSERT_EQ(textByte(articleRecords[i], j), block.bytes[j]) << "block " << i;
+        }
     }
 }
 

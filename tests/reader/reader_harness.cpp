@@ -110,6 +110,7 @@ ReaderTest::~ReaderTest() {
 void ReaderTest::setText(std::string_view text) {
     placedText = std::string(text);
     platform::copyToMemory(FarPtr{0, kTextSegment}, text.data(), text.size());
+    platform::setHeapStart(static_cast<std::uint16_t>(kTextSegment + (text.size() + 15) / 16));
     article = ArticleRecord{};
     article.text = FarPtr{0, kTextSegment};
     article.windowTop = 3;

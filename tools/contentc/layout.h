@@ -79,12 +79,16 @@ inline constexpr std::size_t kMaxDescription = kDescriptionField - 1;
 inline constexpr std::size_t kWindowColumns = 76;
 inline constexpr std::size_t kTabWidth = 8;
 
-// Text blocks are placed paragraph by paragraph in conventional memory from this segment up to
-// the end of the 640 KiB below the display memory.
+// Text blocks are placed paragraph by paragraph in conventional memory from this segment; the
+// program's heap takes the memory above the last block, up to the display memory.
 inline constexpr std::uint16_t kFirstBlockSegment = 0x1000;
 inline constexpr std::uint32_t kMemoryTopSegment = 0xA000;
 inline constexpr std::size_t kMaxBlock = 65535;
 
+inline constexpr std::size_t kScreenColumns = 80;
 inline constexpr std::size_t kScreenBytes = 4000;
+
+// The reader's line counter has room for three digits.
+inline constexpr std::size_t kMaxLines = 999;
 
 }  // namespace qx2::contentc

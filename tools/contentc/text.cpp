@@ -4,6 +4,7 @@
 
 #include "common/cp437.h"
 #include "layout.h"
+#include "pointer/arrow_pointer.h"
 
 namespace qx2::contentc {
 namespace {
@@ -63,12 +64,26 @@ Bytes convert(std::string_view text, const Location& start, bool oneLine) {
         if (const char* why = reservedPicture(*code); why != nullptr) {
             throw SourceError(at, shown(*ch) + " cannot be stored as itself: " + why);
         }
+        if (isPointerCode(*code)) throw SourceError(at, shown(*ch) + " " + pointerCodeReason(*code));
         out.push_back(*code);
     }
     return out;
 }
 
 }  // namespace
+
+bool isPointerCode(std::uint8_t code) {
+    return code >= kFirstPointerCode && code < kFirstPointerCode + kPointerCodeCount;
+}
+
+std::string pointerCodeReason(std::uint8_t code) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer,
+                  "cannot be used: code %02Xh is one of %02Xh to %02Xh, whose glyphs the mouse "
+                  "pointer redefines on EGA and VGA",
+                  code, kFirstPointerCode, kFirstPointerCode + kPointerCodeCount - 1);
+    return buffer;
+}
 
 Bytes toCp437(std::string_view utf8, const Location& start) {
     return convert(utf8, start, false);

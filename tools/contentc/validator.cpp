@@ -6,6 +6,8 @@
 
 #include "common/cp437.h"
 #include "layout.h"
+#include "menus/menu_tables.h"
+#include "pictures/pictures.h"
 #include "text.h"
 
 namespace qx2::contentc {
@@ -33,6 +35,47 @@ std::string quoted(const Bytes& text) {
 
 std::string place(const Location& at) {
     return at.file + ":" + std::to_string(at.line);
+}
+
+std::string hexSegment(std::uint32_t segment) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04Xh", static_cast<unsigned>(segment));
+    return buffer;
+}
+
+constexpr std::uint32_t paragraphsOf(std::size_t bytes) {
+    return static_cast<std::uint32_t>((bytes + 15) / 16);
+}
+
+// The most the program holds on the heap at once, in the paragraphs the allocator hands out:
+// the picture viewer's palette and pixel buffers, and the SavedRect of the largest pull-down
+// (a pull-down's frame and shadow: one row and column round it and one more of shadow).
+struct HeapNeed {
+    std::size_t largestRect = 0;
+    std::string_view rectMenu;
+    std::uint32_t paragraphs = 0;
+};
+
+HeapNeed heapNeed() {
+    HeapNeed need;
+    for (const auto& menu : kMenus) {
+        const auto bytes =
+            savedRectBytes(menu.row - 1, menu.column - 1, menu.row + menu.count + 1,
+                           menu.column + menu.width + 1);
+        if (bytes > need.largestRect) {
+            need.largestRect = bytes;
+            need.rectMenu = menu.name;
+        }
+    }
+    need.paragraphs = paragraphsOf(kPicturePaletteSize) + paragraphsOf(kPicturePixelCount) +
+                      paragraphsOf(need.largestRect);
+    return need;
+}
+
+// Lines as the reader counts them once it has dropped a final line feed.
+std::size_t shownLines(const Bytes& body) {
+    const auto lineFeeds = static_cast<std::size_t>(std::count(body.begin(), body.end(), 0x0A));
+    return body.back() == 0x0A ? lineFeeds : lineFeeds + 1;
 }
 
 class Checker {
@@ -65,6 +108,15 @@ class Checker {
             fail(image.at, std::string("the ") + which + " screen holds " +
                                str(image.cells.size()) + " bytes, not " + str(kScreenBytes) +
                                " (80x25 character and attribute pairs)");
+        } else {
+            for (std::size_t cell = 0; cell < kScreenBytes / 2; ++cell) {
+                const auto code = image.cells[cell * 2];
+                if (!isPointerCode(code)) continue;
+                fail(image.at, std::string("the ") + which + " screen's character at row " +
+                                   str(cell / kScreenColumns) + ", column " +
+                                   str(cell % kScreenColumns) + " (\"" + shown(Bytes{code}) +
+                                   "\") " + pointerCodeReason(code));
+            }
         }
     }
 
@@ -73,16 +125,30 @@ class Checker {
         for (std::size_t m = 0; m < kArticleMenus && m < issue.sections.size(); ++m) {
             for (const auto& entry : issue.sections[m].entries) {
                 if (entry.kind == MenuEntry::Kind::Article) {
-                    paragraphs += static_cast<std::uint32_t>((entry.article.body.size() + 15) / 16);
+                    paragraphs += paragraphsOf(entry.article.body.size());
                 }
             }
         }
-        if (kFirstBlockSegment + paragraphs > kMemoryTopSegment) {
-            fail(issue.end, "the texts together take " + str(paragraphs * 16ULL) +
-                                " bytes, more than the " +
-                                str((kMemoryTopSegment - kFirstBlockSegment) * 16ULL) +
-                                " bytes of conventional memory they are loaded into");
-        }
+        // The heap begins above the last text block and ends below the display memory.
+        const auto need = heapNeed();
+        const std::uint32_t textsEnd = kFirstBlockSegment + paragraphs;
+        if (textsEnd + need.paragraphs <= kMemoryTopSegment) return;
+        const std::string left =
+            textsEnd >= kMemoryTopSegment
+                ? "which is past the end of conventional memory at " +
+                      hexSegment(kMemoryTopSegment) + " and leaves nothing for the heap"
+                : "which leaves " + str((kMemoryTopSegment - textsEnd) * 16ULL) + " bytes below " +
+                      hexSegment(kMemoryTopSegment) + " for the heap";
+        fail(issue.end,
+             "the texts take " + str(paragraphs * 16ULL) + " bytes of memory, from segment " +
+                 hexSegment(kFirstBlockSegment) + " to " + hexSegment(textsEnd) + ", " + left +
+                 "; the program needs " + str(need.paragraphs * 16ULL) +
+                 " bytes of heap: the two picture buffers (" + str(kPicturePaletteSize) +
+                 " and " + str(kPicturePixelCount) + " bytes) and the cells saved under the [" +
+                 std::string(need.rectMenu) + "] pull-down (" + str(need.largestRect) +
+                 " bytes), each taken in 16-byte paragraphs; that is " +
+                 str((textsEnd + need.paragraphs - kMemoryTopSegment) * 16ULL) +
+                 " bytes too many");
     }
 
   private:
@@ -191,6 +257,15 @@ class Checker {
                                   " is a blank");
             return false;
         }
+        // A typed key is matched with bit 5 set: only for letters is that a change of case
+        // (a digit would also be chosen by a Ctrl key, an accented letter by another one).
+        const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        if (!letter) {
+            fail(entry.hotAt, "hot letter " + std::to_string(entry.hot) + " of " + quoted(title) +
+                                  " is '" + shown(Bytes{ch}) +
+                                  "', not a letter A to Z (in either case)");
+            return false;
+        }
         return true;
     }
 
@@ -215,9 +290,10 @@ class Checker {
                                      str(kMaxBlock) + " a block can hold");
             return;
         }
-        const auto lineFeeds = static_cast<std::size_t>(std::count(body.begin(), body.end(), 0x0A));
-        if (lineFeeds + 1 > 0xFFFF) {
-            fail(article.bodyAt, "the text has " + str(lineFeeds + 1) + " lines, more than 65535");
+        if (const auto lines = shownLines(body); lines > kMaxLines) {
+            fail(Location{article.file, article.bodyAt.line + static_cast<int>(kMaxLines)},
+                 "the text has " + str(lines) + " lines; the reader's line counter shows " +
+                     str(kMaxLines) + " at most, so this line and those after it are too many");
         }
         int line = article.bodyAt.line;
         const auto* start = body.data();

@@ -244,6 +244,12 @@ RULE = 0x08         # the decorated line beside the text, dark grey like the mai
 LABEL = 0x07
 TEXT_AREA = 0x09
 
+# Codes 208-216 are the mouse pointer's: on EGA and VGA their glyphs are redrawn as the arrow, so
+# a screen cannot use them. Among them is the only junction of a single divider with a double
+# line, so the dividers are double lines like the frame they meet.
+POINTER_CODES = range(0xD0, 0xD9)
+DOUBLE_DOWN, DOUBLE_UP, DOUBLE_CROSS, DOUBLE_VERTICAL = 0xCB, 0xCA, 0xCE, 0xBA
+
 
 def reader_screen():
     s = Screen(0x20, 0x07)
@@ -263,27 +269,28 @@ def reader_screen():
     s.text(1, 3, "Article :", LABEL)
     s.text(1, 39, "Writer :", LABEL)
     for col in (36, 69):
-        s.put(0, col, 0xD1, FRAME)
-        s.put(1, col, 0xB3, FRAME)
-        s.put(2, col, 0xCF, FRAME)
+        s.put(0, col, DOUBLE_DOWN, FRAME)
+        s.put(1, col, DOUBLE_VERTICAL, FRAME)
+        s.put(2, col, DOUBLE_UP, FRAME)
     s.put(1, 78, 0x20, 0x07)
 
     # The text window, the decorated line beside it and the scroll bar.
     for row in range(3, 22):
         s.fill(row, 1, 76, 0x20, TEXT_AREA)
-    s.put(2, 77, 0xD1, FRAME)
-    s.put(22, 77, 0xCF, FRAME)
+    s.put(2, 77, DOUBLE_DOWN, FRAME)
+    s.put(22, 77, DOUBLE_UP, FRAME)
     for row in range(3, 22):
-        s.put(row, 77, 0xB3 if row % 4 else 0xC5, FRAME if row % 4 == 0 else RULE)
+        s.put(row, 77, DOUBLE_VERTICAL if row % 4 else DOUBLE_CROSS,
+              FRAME if row % 4 == 0 else RULE)
     s.put(3, 78, 0x1E, 0x0C)
     for row in range(4, 21):
         s.put(row, 78, LIGHT, 0x08)
     s.put(21, 78, 0x1F, 0x0C)
 
     # Footer: the magazine's name and issue, then the keys.
-    s.put(22, 36, 0xD1, FRAME)
-    s.put(23, 36, 0xB3, FRAME)
-    s.put(24, 36, 0xCF, FRAME)
+    s.put(22, 36, DOUBLE_DOWN, FRAME)
+    s.put(23, 36, DOUBLE_VERTICAL, FRAME)
+    s.put(24, 36, DOUBLE_UP, FRAME)
     s.put(23, 2, LIGHT, 0x04)
     s.put(23, 3, MEDIUM, 0x04)
     s.put(23, 4, DARK, 0x0C)
@@ -357,6 +364,7 @@ def main():
     screens = {"main": main_screen().data(), "reader": reader_screen().data()}
     for name, data in screens.items():
         assert len(data) == COLS * ROWS * 2
+        assert not any(code in POINTER_CODES for code in data[0::2]), name
         with open(os.path.join(args.out, name + ".bin"), "wb") as f:
             f.write(data)
     if args.png:

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
 
+#include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
 #include "frontends/headless/dumps.h"
 #include "frontends/headless/png_writer.h"
@@ -79,8 +81,14 @@ public:
         // after drawing (emptying the keyboard before a menu, say) is not yet waiting. A loop
         // that keeps working between its polls (an animation) counts as waiting from its third
         // poll on.
-        if (!quiet && ++busyPolls_ < 3) return;
-        busyPolls_ = 0;
+        if (!waits_.poll(machine, quiet)) return;
+        // Input given is taken when the driver delivers it; a release the mouse driver holds
+        // back for its press is not yet.
+        if (machine.mouseInputPending()) return;
+        if (releaseAt_) {
+            releaseClick(machine);
+            return;
+        }
         for (;;) {
             if (waiting_) {
                 if (machine.now() < waitEnd_) {
@@ -115,14 +123,14 @@ public:
     }
 
     void deadlineReached(Machine& machine) override {
-        if (!recording_) return;
-        while (nextFrameTime_ <= machine.now()) {
+        if (releaseAt_ && machine.now() >= *releaseAt_) releaseClick(machine);
+        while (recording_ && nextFrameTime_ <= machine.now()) {
             char name[32];
             std::snprintf(name, sizeof name, "%04d.png", frameIndex_++);
             shoot(machine, recordPrefix_ + name, recordLine_);
             nextFrameTime_ += recordInterval_;
         }
-        machine.setHostDeadline(nextFrameTime_);
+        scheduleDeadline(machine);
     }
 
 private:
@@ -160,8 +168,11 @@ private:
                 machine.setMouseButtons(buttons_);
                 return true;
             case Kind::click:
+                // A person's click: the release follows when the program waits again, or once
+                // the shortest hold has passed if it goes on working.
                 machine.setMouseButtons(static_cast<std::uint8_t>(buttons_ | command.button));
-                machine.setMouseButtons(buttons_);
+                releaseAt_ = machine.now() + Machine::kMinimumPressHold;
+                scheduleDeadline(machine);
                 return true;
             case Kind::wait:
                 waiting_ = true;
@@ -187,10 +198,24 @@ private:
                 return false;
             case Kind::recordOff:
                 recording_ = false;
-                machine.setHostDeadline(~Nanoseconds{0});
+                scheduleDeadline(machine);
                 return false;
         }
         return false;
+    }
+
+    void releaseClick(Machine& machine) {
+        releaseAt_.reset();
+        machine.setMouseButtons(buttons_);
+        scheduleDeadline(machine);
+    }
+
+    // The next frame of a recording or the release of a click, whichever comes first.
+    void scheduleDeadline(Machine& machine) {
+        Nanoseconds next = ~Nanoseconds{0};
+        if (recording_) next = nextFrameTime_;
+        if (releaseAt_) next = std::min(next, *releaseAt_);
+        machine.setHostDeadline(next);
     }
 
     void shoot(Machine& machine, const std::string& path, int line) {
@@ -212,7 +237,8 @@ private:
     std::string name_;
     std::size_t next_ = 0;
     std::size_t typed_ = 0;  // bytes of the current type command's text already typed
-    int busyPolls_ = 0;
+    InputWaitTest waits_;
+    std::optional<Nanoseconds> releaseAt_;  // a click's release still to come
     bool waiting_ = false;
     Nanoseconds waitEnd_ = 0;
     std::uint8_t buttons_ = 0;

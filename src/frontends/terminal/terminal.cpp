@@ -14,6 +14,7 @@
 #include "frontends/common/run_program.h"
 #include "frontends/terminal/cell_renderer.h"
 #include "frontends/terminal/input_parser.h"
+#include "frontends/terminal/program_input.h"
 #include "frontends/terminal/screen_model.h"
 #include "frontends/terminal/tty.h"
 
@@ -52,8 +53,9 @@ public:
     }
 
     void inputIdle(Machine& machine, bool quiet) override {
-        bool delivered = pumpInput(machine, 0);
+        readInput(machine, 0);
         checkSignals();
+        bool delivered = input_.poll(machine, quiet);
         idle_ = quiet && !delivered;
         if (machine.now() >= nextFrame_) showFrame(machine);
         if (!quiet || delivered || !machine.keyboardBufferEmpty()) return;
@@ -66,8 +68,9 @@ public:
             timeout = std::min(timeout, left);
         }
         if (timeout > 0) tty_.wait(timeout);
-        delivered = pumpInput(machine, 0);
+        readInput(machine, 0);
         checkSignals();
+        delivered = input_.poll(machine, true);
         if (delivered) {
             idle_ = false;
             if (machine.now() >= nextFrame_) showFrame(machine);
@@ -75,7 +78,8 @@ public:
     }
 
     void deadlineReached(Machine& machine) override {
-        if (pumpInput(machine, 0)) idle_ = false;
+        readInput(machine, 0);
+        if (input_.handOverdue(machine)) idle_ = false;
         checkSignals();
         showFrame(machine);
     }
@@ -83,37 +87,25 @@ public:
     int stopSignal() const { return tty_.stopSignal(); }
 
 private:
-    // Reads what has arrived and hands it to the machine; true if anything reached it.
-    bool pumpInput(Machine& machine, int timeoutMs) {
+    // Reads what has arrived: input for the program waits in input_, answers to our queries
+    // are taken at once.
+    void readInput(Machine& machine, int timeoutMs) {
         if (!parser_.pump(tty_, timeoutMs, &monotonicMs)) throw HostStop{1};  // terminal gone
-        bool delivered = false;
-        for (const InputEvent& event : parser_.take()) {
+        const std::vector<InputEvent> events = parser_.take();
+        if (events.empty()) return;
+        input_.startRead();
+        const Nanoseconds now = machine.now();
+        for (const InputEvent& event : events) {
             switch (event.type) {
-                case InputEvent::Type::key:
-                    machine.pressKey(event.key.scanCode, event.key.ascii);
-                    delivered = true;
-                    break;
-                case InputEvent::Type::ctrlBreak:
-                    machine.pressCtrlBreak();
-                    delivered = true;
-                    break;
+                case InputEvent::Type::key: input_.key(event.key, now); break;
+                case InputEvent::Type::ctrlBreak: input_.ctrlBreak(machine); break;
                 case InputEvent::Type::mouse: {
                     const bool pixels = event.pixels && cellWidth_ > 0 && cellHeight_ > 0;
                     const Machine::MouseRange range = machine.mouseRange();
                     const terminal::DriverPoint p = terminal::pointerToDriver(
                         shownModel_, event.x, event.y, pixels ? cellWidth_ : 0,
                         pixels ? cellHeight_ : 0, range.maxX + 1, range.maxY + 1);
-                    machine.setShiftFlags(event.shift);
-                    if (p.x != mouseX_ || p.y != mouseY_) {
-                        machine.moveMouse(p.x, p.y);
-                        mouseX_ = p.x;
-                        mouseY_ = p.y;
-                    }
-                    if (event.buttons != mouseButtons_) {
-                        machine.setMouseButtons(event.buttons);
-                        mouseButtons_ = event.buttons;
-                    }
-                    delivered = true;
+                    input_.mouse(p, event.buttons, event.shift, machine, now);
                     break;
                 }
                 case InputEvent::Type::modeReport:
@@ -132,7 +124,6 @@ private:
                     break;
             }
         }
-        return delivered;
     }
 
     void updateCellSize() {
@@ -199,8 +190,7 @@ private:
     terminal::ScreenModel model_, shownModel_;
     Nanoseconds nextFrame_ = 0;
     bool idle_ = false;  // the program's last poll was quiet and brought nothing
-    int mouseX_ = -1, mouseY_ = -1;
-    std::uint8_t mouseButtons_ = 0;
+    terminal::ProgramInput input_;
     bool pixelMouseAvailable_ = false, pixelMouseOn_ = false;
     int reportedCellWidth_ = 0, reportedCellHeight_ = 0;
     int cellWidth_ = 0, cellHeight_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
 #include "frontends/window/display_watch.h"
 #include "frontends/window/window_keys.h"
@@ -53,7 +54,8 @@ public:
         openIfDisplayChanged(machine);
         // The program has run since the refreshes were held back: look at each one again.
         if (refreshesHeld_) scheduleNext(machine);
-        const bool fed = pumpEvents(machine, quiet);
+        pumpEvents(machine, quiet);
+        const bool fed = input_.poll(machine, quiet) || fed_;
         if (!quiet || fed) return;
         holdRefreshesWhileStill(machine);
         // Nothing to do until the next tick, refresh or input: sleep on the event queue.
@@ -65,6 +67,7 @@ public:
         if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / 1'000'000))) {
             handleEvent(machine, event);
             pumpEvents(machine, true);
+            input_.poll(machine, true);
             return;
         }
         // SDL waits in whole milliseconds; the rest of the wait is short and exact.
@@ -74,8 +77,9 @@ public:
 
     void deadlineReached(Machine& machine) override {
         stopIfOverdue(machine);
-        // Keys typed while the program is busy reach the keyboard buffer as they would on a PC.
+        // Input that arrives while the program is busy waits for it, but not for long.
         pumpEvents(machine, true);
+        input_.handOverdue(machine);
         openIfDisplayChanged(machine);
         if (window_ && !closing_) present(machine);
         scheduleNext(machine);
@@ -355,7 +359,7 @@ private:
         closeAt_ = machine.now();
         if (window_) SDL_HideWindow(window_);
         // The program ends the way it does on Ctrl+Break: through its own break handler.
-        machine.pressCtrlBreak();
+        input_.ctrlBreak(machine);
         scheduleNext(machine);
     }
 
@@ -365,16 +369,16 @@ private:
 
     // ---- Input.
 
-    // Feeds what the host has queued to the machine; returns whether any input went in.
-    bool pumpEvents(Machine& machine, bool always) {
-        const Nanoseconds now = machine.now();
-        if (!always && now - lastPump_ < kBusyPumpInterval) return false;
-        lastPump_ = now;
+    // Takes what SDL has queued: input for the program waits in input_, the window's own
+    // business is done at once. fed_ tells whether anything went straight to the machine.
+    void pumpEvents(Machine& machine, bool always) {
         fed_ = false;
+        const Nanoseconds now = machine.now();
+        if (!always && now - lastPump_ < kBusyPumpInterval) return;
+        lastPump_ = now;
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(machine, event);
         flushPointer(machine);
-        return fed_;
     }
 
     void handleEvent(Machine& machine, const SDL_Event& event) {
@@ -396,8 +400,7 @@ private:
             case SDL_TEXTINPUT:
                 if (!textExpected_) break;
                 for (const KeyStroke& stroke : translateText(event.text.text)) {
-                    machine.pressKey(stroke.scanCode, stroke.ascii);
-                    fed_ = true;
+                    input_.key(stroke, false, machine.now());
                 }
                 break;
             case SDL_MOUSEMOTION: pointerAt(machine, event.motion.x, event.motion.y); break;
@@ -421,11 +424,10 @@ private:
                 if (key.keysym.sym == SDLK_INSERT && !key.repeat) {
                     machine.setShiftFlags(machine.bdaByte(bda::kShiftFlags) ^ kInsertOn);
                 }
-                machine.pressKey(action.stroke.scanCode, action.stroke.ascii);
-                fed_ = true;
+                input_.key(action.stroke, key.repeat != 0, machine.now());
                 break;
             case KeyAction::Kind::ctrlBreak:
-                machine.pressCtrlBreak();
+                input_.ctrlBreak(machine);
                 fed_ = true;
                 break;
             case KeyAction::Kind::command:
@@ -475,8 +477,7 @@ private:
         const DriverPoint point = pointerToDriver(area_, pointerX_, pointerY_, machine.mouseRange());
         if (point == lastDriverPoint_) return;
         lastDriverPoint_ = point;
-        machine.moveMouse(point.x, point.y);
-        fed_ = true;
+        input_.pointer(point.x, point.y);
     }
 
     void mouseButton(Machine& machine, const SDL_MouseButtonEvent& button) {
@@ -494,8 +495,7 @@ private:
             buttons_ &= static_cast<std::uint8_t>(~bit);
         }
         if (buttons_ == before) return;
-        machine.setMouseButtons(buttons_);
-        fed_ = true;
+        input_.buttons(buttons_, machine.now());
     }
 
     // The host's pointer hides over the picture while the program draws a pointer of its own.
@@ -532,6 +532,7 @@ private:
     Nanoseconds closeAt_ = 0;
 
     Nanoseconds lastPump_ = 0;
+    PacedInput input_;
     bool fed_ = false;
     bool textExpected_ = false;
     int pointerX_ = 0, pointerY_ = 0;
