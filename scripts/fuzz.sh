@@ -19,6 +19,8 @@ CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} cmake -S . -B "$build" -DCMAKE_BUI
 cmake --build "$build" -j"$(nproc)" --target fuzzers
 
 mkdir -p "$build/logs"
+# One core a fuzzer: the PNG quantiser would otherwise spread over every core (OpenMP).
+export OMP_NUM_THREADS=1
 # One harness: its own corpus first (new finds go there), then the seeds and the regressions.
 run() {
     name=$1
