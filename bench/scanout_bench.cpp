@@ -49,4 +49,30 @@ void BM_ScanOutVgaText(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanOutVgaText);
 
+// The two halves of BM_ScanOutVgaText: decoding the frame, and drawing a decoded frame.
+void BM_DecodeVgaText(benchmark::State& state) {
+    qx2::Machine& machine = textMachine();
+    qx2::DisplayFrame frame;
+    std::uint64_t refresh = 0;
+    for (auto _ : state) {
+        qx2::decodeDisplay(machine.video(), false, refresh++, frame);
+        benchmark::DoNotOptimize(frame.cells.data());
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeVgaText);
+
+void BM_DrawDecodedVgaText(benchmark::State& state) {
+    const qx2::DisplayFrame frame = qx2::decodeDisplay(textMachine().video(), false, 0);
+    qx2::Picture picture;
+    for (auto _ : state) {
+        qx2::scanOut(frame, picture);
+        benchmark::DoNotOptimize(picture.pixels.data());
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawDecodedVgaText);
+
 }  // namespace

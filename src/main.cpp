@@ -8,6 +8,7 @@
 
 #include "frontends/common/host_options.h"
 #include "frontends/headless/headless.h"
+#include "platform/printer_port.h"
 #if defined(QX2_HAVE_WINDOW)
 #include "frontends/window/window.h"
 #endif
@@ -39,16 +40,25 @@ int main(int argc, char** argv) {
         std::fputs(qx2::hostOptionsHelp().c_str(), stdout);
         return 0;
     }
+    if (const auto problem = qx2::PrinterPort::settingProblem(options.printer)) {
+        std::fprintf(stderr, "qx2: %s\n", problem->c_str());
+        return 2;
+    }
     options.dataDirectories = dataDirectories();
 
     qx2::FrontEnd frontEnd = options.frontEnd;
     if (frontEnd == qx2::FrontEnd::automatic) {
+        std::string windowProblem;
 #if defined(QX2_HAVE_WINDOW)
-        if (qx2::windowDisplayAvailable()) frontEnd = qx2::FrontEnd::window;
+        if (qx2::windowDisplayAvailable(windowProblem)) frontEnd = qx2::FrontEnd::window;
 #endif
         if (frontEnd == qx2::FrontEnd::automatic) {
-            frontEnd = isatty(STDOUT_FILENO) && isatty(STDIN_FILENO) ? qx2::FrontEnd::terminal
-                                                                     : qx2::FrontEnd::headless;
+            const bool terminal = isatty(STDOUT_FILENO) && isatty(STDIN_FILENO);
+            frontEnd = terminal ? qx2::FrontEnd::terminal : qx2::FrontEnd::headless;
+            if (!windowProblem.empty()) {
+                std::fprintf(stderr, "qx2: no window: %s%s\n", windowProblem.c_str(),
+                             terminal ? "; using the terminal" : "");
+            }
         }
     }
     switch (frontEnd) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/bios_data.h"
+#include "platform/dos_names.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 
@@ -21,39 +22,35 @@ void Machine::setBreakHandler(void (*handler)()) {
 void Machine::raiseBreakIfPending() {
     // DOS looks for Ctrl-C at the head of the buffer and for the Ctrl-Break flag at each
     // console check, and raises int 23h.
-    bool raise = dosBreakPending_;
-    if (!keyboardBufferEmpty() && lowByte(bdaWord(bdaWord(bda::kKeyboardHead))) == 0x03 &&
-        highByte(bdaWord(bdaWord(bda::kKeyboardHead))) != 0) {
+    bool raise = dosBreakPending_ || breakForced_;
+    if (!keyboard_.empty() && lowByte(keyboard_.next()) == 0x03 && highByte(keyboard_.next()) != 0) {
         raise = true;
-        Regs discard;
-        discard.ax = 0x0000;
-        keyboardBios(discard);
+        keyboard_.readKey();
     }
     if (!raise || inBreakHandler_) return;
     dosBreakPending_ = false;
+    breakForced_ = false;
     if (dosBreakWordPending()) {
         // Ctrl-Break left a zero word in the buffer; DOS swallows it.
-        Regs discard;
-        discard.ax = 0x0000;
-        keyboardBios(discard);
+        keyboard_.readKey();
     }
     Regs r;
     dispatchVector(0x23, r);
 }
 
 bool Machine::dosBreakWordPending() const {
-    return !keyboardBufferEmpty() && bdaWord(bdaWord(bda::kKeyboardHead)) == 0;
+    return !keyboard_.empty() && keyboard_.next() == 0;
 }
 
 bool Machine::keyWaiting() {
     enter(costs_.keyTest);
     raiseBreakIfPending();
     if (pendingExtendedScan_ >= 0) return true;
-    if (keyboardBufferEmpty()) {
+    if (keyboard_.empty()) {
         inputPoll();
         raiseBreakIfPending();
     }
-    return !keyboardBufferEmpty();
+    return !keyboard_.empty();
 }
 
 std::uint8_t Machine::readKey() {
@@ -65,18 +62,16 @@ std::uint8_t Machine::readKey() {
     }
     for (;;) {
         raiseBreakIfPending();
-        if (!keyboardBufferEmpty()) break;
+        if (!keyboard_.empty()) break;
         inputPoll();
-        if (!host_ && keyboardBufferEmpty()) return 0;
+        if (!host_ && keyboard_.empty()) return 0;
     }
-    Regs r;
-    r.ax = 0x0000;
-    keyboardBios(r);
-    if (r.al() == 0 || r.al() == 0xE0) {
-        pendingExtendedScan_ = r.ah();
+    const std::uint16_t keystroke = keyboard_.readKey();
+    if (lowByte(keystroke) == 0 || lowByte(keystroke) == 0xE0) {
+        pendingExtendedScan_ = highByte(keystroke);
         return 0;
     }
-    return r.al();
+    return lowByte(keystroke);
 }
 
 void Machine::dosServices(Regs& r) {
@@ -116,7 +111,15 @@ void Machine::dosServices(Regs& r) {
 
 int Machine::fileOpen(const char* path, unsigned flags) {
     enter(costs_.serviceCall);
-    if (!path || !*path) return -1;
+    if (!path) return -1;
+    // The program names files as DOS does; a path that the machine's own data lookup handed
+    // out is a host path already.
+    std::string hostPath = path;
+    if (hostPath != lastDataPath_ || hostPath.empty()) {
+        auto mapped = hostPathForDosName(path);
+        if (!mapped) return -1;
+        hostPath = std::move(*mapped);
+    }
     auto file = std::make_unique<OpenFile>();
     file->text = (flags & platform::kOpenText) != 0;
     const bool write = (flags & (platform::kOpenWriteOnly | platform::kOpenReadWrite)) != 0;
@@ -125,31 +128,34 @@ int Machine::fileOpen(const char* path, unsigned flags) {
                          (flags & platform::kOpenTruncate) &&
                          !(flags & platform::kOpenReadWrite);
     if (replace) {
-        // Write a new file beside the target; it takes the target's place on a clean close.
-        struct stat st {};
-        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return -1;
-        if (stat(path, &st) == 0 && access(path, W_OK) != 0) return -1;
-        std::string temporary = std::string(path) + ".XXXXXX";
-        std::vector<char> buffer(temporary.begin(), temporary.end());
-        buffer.push_back('\0');
-        const int fd = mkstemp(buffer.data());
+        // A new file takes the old one's place only on a clean close. The program must never
+        // hang on a FIFO that nobody reads.
+        file->replacing = true;
+        if (file->output.open(hostPath, {.waitForFifoReader = false})) return -1;
+    } else if (!write) {
+        // Only a regular file is read: a FIFO would block the program, a device never end.
+        const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return -1;
-        fchmod(fd, (stat(path, &st) == 0) ? (st.st_mode & 07777) : 0644);
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         file->fd = fd;
-        file->target = path;
-        file->temporary = buffer.data();
     } else {
-        int mode = write ? ((flags & platform::kOpenReadWrite) ? O_RDWR : O_WRONLY) : O_RDONLY;
+        int mode = (flags & platform::kOpenReadWrite) ? O_RDWR : O_WRONLY;
         if (flags & platform::kOpenCreate) mode |= O_CREAT;
         if (flags & platform::kOpenTruncate) mode |= O_TRUNC;
         if (flags & platform::kOpenExclusive) mode |= O_EXCL;
-        const int fd = ::open(path, mode | O_CLOEXEC, 0644);
+        const int fd = ::open(hostPath.c_str(), mode | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd < 0) return -1;
         struct stat st {};
         if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
             ::close(fd);
             return -1;
         }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         file->fd = fd;
     }
     const int handle = nextHandle_++;
@@ -160,7 +166,7 @@ int Machine::fileOpen(const char* path, unsigned flags) {
 int Machine::fileRead(int handle, std::uint8_t* destination, std::uint16_t count) {
     enter(costs_.serviceCall);
     auto it = files_.find(handle);
-    if (it == files_.end()) return -1;
+    if (it == files_.end() || it->second->replacing) return -1;
     std::size_t total = 0;
     while (total < count) {
         const ssize_t n = ::read(it->second->fd, destination + total, count - total);
@@ -185,6 +191,7 @@ int Machine::fileWrite(int handle, const std::uint8_t* source, std::uint16_t cou
         if (file.text && source[i] == '\n') bytes.push_back('\r');
         bytes.push_back(source[i]);
     }
+    if (file.replacing) return file.output.write(bytes.data(), bytes.size()) ? -1 : count;
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
@@ -202,8 +209,10 @@ long Machine::fileSeek(int handle, long offset, int origin) {
     enter(costs_.serviceCall);
     auto it = files_.find(handle);
     if (it == files_.end()) return -1;
+    const OpenFile& file = *it->second;
     const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-    const off_t result = ::lseek(it->second->fd, offset, whence);
+    const off_t result =
+        ::lseek(file.replacing ? file.output.descriptor() : file.fd, offset, whence);
     return result < 0 ? -1 : static_cast<long>(result);
 }
 
@@ -212,22 +221,19 @@ int Machine::fileClose(int handle) {
     if (it == files_.end()) return -1;
     std::unique_ptr<OpenFile> file = std::move(it->second);
     files_.erase(it);
+    if (file->replacing) return file->output.finish() ? -1 : 0;
     bool ok = !file->failed;
-    if (!file->temporary.empty() && ok) ok = ::fsync(file->fd) == 0;
     if (::close(file->fd) != 0) ok = false;
-    if (!file->temporary.empty()) {
-        if (ok && std::rename(file->temporary.c_str(), file->target.c_str()) != 0) ok = false;
-        if (!ok) ::unlink(file->temporary.c_str());
-    }
     return ok ? 0 : -1;
 }
 
-std::string Machine::dataFilePath(const std::string& name) const {
+std::string Machine::dataFilePath(const std::string& name) {
     std::error_code error;
+    lastDataPath_.clear();
     if (std::filesystem::exists(name, error)) return name;
     for (const auto& directory : dataDirectories_) {
         const auto candidate = std::filesystem::path(directory) / name;
-        if (std::filesystem::exists(candidate, error)) return candidate.string();
+        if (std::filesystem::exists(candidate, error)) return lastDataPath_ = candidate.string();
     }
     return name;
 }

@@ -78,9 +78,11 @@ inline constexpr unsigned kOpenExclusive = 0x0400;
 inline constexpr unsigned kOpenText = 0x4000;
 inline constexpr unsigned kOpenBinary = 0x8000;
 inline constexpr unsigned kOpenNoInherit = 0x0080;
-// Returns a handle (>= 0) or -1. A file opened for writing with create and truncate is written
-// to a new file beside the target and takes the target's place when it is closed without error,
-// so a failed save never destroys the old file.
+// Returns a handle (>= 0) or -1. The name is a DOS name (code page 437, "\" or "/" between
+// folders, blanks around it ignored); one with * ? " < > | or a control character is refused.
+// Only a regular file is opened for reading. A file opened for writing with create and truncate
+// is written to a new file beside the target and takes the target's place when it is closed
+// without error, so a failed save never destroys the old file; a device is written straight.
 int fileOpen(const char* path, unsigned flags);
 // Bytes read or written, or -1. In text mode each LF is written as CR LF.
 int fileRead(int handle, FarPtr destination, std::uint16_t count);

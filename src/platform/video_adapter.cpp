@@ -89,7 +89,7 @@ bool VideoAdapter::decodes(std::uint32_t a) const {
         case Adapter::mcga: return a < 0xB0000 || a >= 0xB8000;
         default: break;
     }
-    switch ((graphics[6] >> 2) & 3) {
+    switch (memoryMap()) {
         case 0: return true;
         case 1: return a < 0xB0000;
         case 2: return a >= 0xB0000 && a < 0xB8000;
@@ -112,16 +112,17 @@ std::uint8_t VideoAdapter::readMemory(std::uint32_t a) const {
         const std::uint32_t o = (a - 0xB8000) & 0x7FFF;
         return planes[o & 1][o];
     }
-    const int map = (graphics[6] >> 2) & 3;
+    const int map = memoryMap();
     const std::uint32_t base = map == 2 ? 0xB0000 : map == 3 ? 0xB8000 : 0xA0000;
     const std::uint32_t o = (a - base) & 0xFFFF;
-    if (sequencer[4] & 0x08) return planes[o & 3][o];
-    if (!(sequencer[4] & 0x04)) return planes[(o & 1) | (graphics[4] & 2)][o];
-    return planes[graphics[4] & 3][o];
+    if (chain4()) return planes[o & 3][o];
+    if (oddEven()) return planes[(o & 1) | (readMapSelect() & 2)][o];
+    return planes[readMapSelect()][o];
 }
 
 void VideoAdapter::writeMemory(std::uint32_t a, std::uint8_t value) {
     if (!decodes(a)) return;
+    noteWrite();
     if (adapter_ == Adapter::mda || adapter_ == Adapter::cga) {
         const std::uint32_t o = adapter_ == Adapter::mda ? (a - 0xB0000) & 0x0FFF
                                                           : (a - 0xB8000) & 0x3FFF;
@@ -138,13 +139,13 @@ void VideoAdapter::writeMemory(std::uint32_t a, std::uint8_t value) {
         planes[o & 1][o] = value;
         return;
     }
-    const int map = (graphics[6] >> 2) & 3;
+    const int map = memoryMap();
     const std::uint32_t base = map == 2 ? 0xB0000 : map == 3 ? 0xB8000 : 0xA0000;
     const std::uint32_t o = (a - base) & 0xFFFF;
-    unsigned selected = sequencer[2] & 0x0F;
-    if (sequencer[4] & 0x08) {
+    unsigned selected = mapMask();
+    if (chain4()) {
         selected &= 1u << (o & 3);
-    } else if (!(sequencer[4] & 0x04)) {
+    } else if (oddEven()) {
         selected &= (o & 1) ? 0b1010u : 0b0101u;
     }
     for (int p = 0; p < 4; ++p) {
@@ -214,11 +215,13 @@ void VideoAdapter::advanceTo(Nanoseconds now) {
     };
     const bool startCrossed = crossed(adapter_ == Adapter::ega ? syncEnd : syncStart);
     const bool panCrossed = crossed(syncEnd);
+    const LatchedDisplay before = latched;
     if (startCrossed) {
         latched.startAddress = startAddress();
         latched.presetRowScan = crtc[0x08];
     }
     if (panCrossed) latched.pelPanning = attribute[0x13];
+    if (!(latched == before)) noteWrite();
     latchedUpTo_ = now;
 }
 
@@ -258,6 +261,7 @@ std::uint8_t VideoAdapter::readPort(std::uint16_t port, Nanoseconds now) {
 
 void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds now) {
     advanceTo(now);
+    noteWrite();
     switch (port) {
         case 0x3D4: case 0x3B4: crtcIndex = value; break;
         case 0x3D5: case 0x3B5:
@@ -305,6 +309,7 @@ void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds
 }
 
 void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
+    noteWrite();
     mode13h = false;
     const bool mono = mode == 7;
     switch (adapter_) {
@@ -360,6 +365,7 @@ void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
 }
 
 void VideoAdapter::programMode13h(bool clearMemory) {
+    noteWrite();
     mode13h = true;
     crtc = kVgaMode13Crtc;
     miscOutput = 0x63;
@@ -384,6 +390,7 @@ void VideoAdapter::loadFont(const std::uint8_t* glyphs, int count, int firstCode
     static constexpr std::uint32_t kBlockOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
                                                       0x2000, 0x6000, 0xA000, 0xE000};
     const std::uint32_t base = kBlockOffset[block & 7];
+    noteWrite();
     for (int c = 0; c < count; ++c) {
         const std::uint32_t slot = base + static_cast<std::uint32_t>(firstCode + c) * 32;
         for (int line = 0; line < 32; ++line) {
@@ -394,6 +401,7 @@ void VideoAdapter::loadFont(const std::uint8_t* glyphs, int count, int firstCode
 }
 
 void VideoAdapter::setCharHeight(int height, int rows) {
+    noteWrite();
     crtc[0x09] = static_cast<std::uint8_t>((crtc[0x09] & 0xE0) | ((height - 1) & 0x1F));
     const int lastLine = rows * height - 1;
     crtc[0x12] = static_cast<std::uint8_t>(lastLine & 0xFF);
@@ -406,6 +414,7 @@ void VideoAdapter::setCharHeight(int height, int rows) {
 
 void VideoAdapter::loadDefaultPalette(bool monochrome, bool forMode13h) {
     if (!hasDac()) return;
+    noteWrite();
     if (forMode13h) {
         // The BIOS's 256-colour default: 16 colours, a grey ramp, hue wheels, black.
         for (int i = 0; i < 16; ++i) {
@@ -458,6 +467,40 @@ void VideoAdapter::loadDefaultPalette(bool monochrome, bool forMode13h) {
                                                 egaComponent(i, 0, 3)};
         }
     }
+}
+
+void VideoAdapter::setCursorLocation(std::uint16_t location) {
+    noteWrite();
+    crtc[0x0E] = static_cast<std::uint8_t>(location >> 8);
+    crtc[0x0F] = static_cast<std::uint8_t>(location & 0xFF);
+}
+
+void VideoAdapter::setCursorShape(int startLine, int endLine, bool disabled) {
+    noteWrite();
+    crtc[0x0A] = static_cast<std::uint8_t>((disabled ? 0x20 : 0x00) | (startLine & 0x1F));
+    crtc[0x0B] = static_cast<std::uint8_t>(endLine & 0x1F);
+}
+
+void VideoAdapter::setStartAddress(std::uint16_t address) {
+    noteWrite();
+    crtc[0x0C] = static_cast<std::uint8_t>(address >> 8);
+    crtc[0x0D] = static_cast<std::uint8_t>(address & 0xFF);
+}
+
+void VideoAdapter::setBlinkEnabled(bool blink) {
+    noteWrite();
+    attribute[0x10] = static_cast<std::uint8_t>((attribute[0x10] & ~0x08) | (blink ? 0x08 : 0x00));
+    modeSelect = static_cast<std::uint8_t>((modeSelect & ~0x20) | (blink ? 0x20 : 0x00));
+}
+
+void VideoAdapter::setModeSelect(std::uint8_t value) {
+    noteWrite();
+    modeSelect = value;
+}
+
+void VideoAdapter::selectCharacterMaps(std::uint8_t value) {
+    noteWrite();
+    sequencer[3] = value;
 }
 
 }  // namespace qx2

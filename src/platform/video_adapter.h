@@ -28,8 +28,13 @@ struct VideoTiming {
 // the end).
 struct LatchedDisplay {
     std::uint16_t startAddress = 0;
-    std::uint8_t presetRowScan = 0;
-    std::uint8_t pelPanning = 0;
+    std::uint8_t presetRowScan = 0;  // CRTC 08h
+    std::uint8_t pelPanning = 0;     // attribute controller 13h
+
+    int presetRow() const { return presetRowScan & 0x1F; }
+    int bytePanning() const { return (presetRowScan >> 5) & 3; }
+    int pelPan() const { return pelPanning & 0x0F; }
+    bool operator==(const LatchedDisplay&) const = default;
 };
 
 class VideoAdapter {
@@ -71,7 +76,71 @@ public:
     void setCharHeight(int height, int rows);
     void loadDefaultPalette(bool monochrome, bool mode13h);
 
-    // Everything the scan-out reads.
+    // Counts the changes made through this class (memory and port writes, mode and font
+    // programming, the setters below, latch points that brought new values): while it stands
+    // still, so does the picture, blinking aside. Code that changes the fields below directly
+    // must call noteWrite().
+    std::uint64_t writeGeneration() const { return writeGeneration_; }
+    void noteWrite() { ++writeGeneration_; }
+
+    // Register changes the video BIOS makes.
+    void setCursorLocation(std::uint16_t location);
+    void setCursorShape(int startLine, int endLine, bool disabled);
+    void setStartAddress(std::uint16_t address);
+    void setBlinkEnabled(bool blink);  // attribute mode bit 3 and mode-select bit 5 alike
+    void setModeSelect(std::uint8_t value);
+    void selectCharacterMaps(std::uint8_t value);  // sequencer 03h
+
+    // ---- Register fields by name. Adapters without an attribute controller answer as their
+    // mode-select register and wiring decide.
+    // CRT controller.
+    int characterHeight() const { return (crtc[0x09] & 0x1F) + 1; }  // maximum scan line + 1
+    int displayedCharacters() const { return crtc[0x01] + 1; }       // horizontal display end + 1
+    int displayedScanLines() const {                                  // vertical display end + 1
+        return crtc[0x12] + ((crtc[0x07] & 0x02) << 7) + ((crtc[0x07] & 0x40) << 3) + 1;
+    }
+    int rowOffset() const { return crtc[0x13]; }  // words from one character row to the next
+    int underlineLine() const { return crtc[0x14] & 0x1F; }
+    bool cursorDisabled() const { return (crtc[0x0A] & 0x20) != 0; }
+    int cursorStartLine() const { return crtc[0x0A] & 0x1F; }
+    int cursorEndLine() const { return crtc[0x0B] & 0x1F; }
+    std::uint16_t cursorLocation() const {
+        return static_cast<std::uint16_t>((crtc[0x0E] << 8) | crtc[0x0F]);
+    }
+    std::uint16_t startAddress() const {
+        return static_cast<std::uint16_t>((crtc[0x0C] << 8) | crtc[0x0D]);
+    }
+    std::uint16_t crtcBase() const { return (miscOutput & 1) ? 0x3D4 : 0x3B4; }
+    // Sequencer.
+    bool eightDotCharacters() const { return (sequencer[1] & 0x01) != 0; }
+    unsigned mapMask() const { return sequencer[2] & 0x0Fu; }
+    // The font plane's character maps (0-7) for attributes with bit 3 set (A) and clear (B).
+    int characterMapA() const { return ((sequencer[3] >> 3) & 4) | ((sequencer[3] >> 2) & 3); }
+    int characterMapB() const { return ((sequencer[3] >> 2) & 4) | (sequencer[3] & 3); }
+    bool chain4() const { return (sequencer[4] & 0x08) != 0; }
+    bool oddEven() const { return (sequencer[4] & 0x04) == 0; }
+    // Graphics controller.
+    int readMapSelect() const { return graphics[4] & 3; }
+    int memoryMap() const { return (graphics[6] >> 2) & 3; }  // 0 A0000h-BFFFFh, 1 A0000h, 2 B0000h, 3 B8000h
+    // Attribute controller.
+    bool displayEnabled() const {  // palette address source: clear, the screen shows the overscan
+        return !hasAttributeController() || (attributeIndex & 0x20) != 0;
+    }
+    bool blinkEnabled() const {
+        return hasAttributeController() ? (attribute[0x10] & 0x08) != 0 : (modeSelect & 0x20) != 0;
+    }
+    bool lineGraphicsEnabled() const {
+        return hasAttributeController() ? (attribute[0x10] & 0x04) != 0 : adapter_ == Adapter::mda;
+    }
+    bool monochromeAttributes() const {
+        return hasAttributeController() ? (attribute[0x10] & 0x02) != 0 : adapter_ == Adapter::mda;
+    }
+    bool paletteBits54Select() const { return (attribute[0x10] & 0x80) != 0; }
+    std::uint8_t paletteRegister(int index) const { return attribute[static_cast<std::size_t>(index & 15)]; }
+    std::uint8_t overscanColour() const { return attribute[0x11]; }
+    std::uint8_t attributeColourSelect() const { return attribute[0x14]; }
+
+    // The registers and memory. The fields stay open for tests; see writeGeneration().
     std::array<std::vector<std::uint8_t>, 4> planes;
     std::array<std::uint8_t, 0x19> crtc{};
     std::uint8_t crtcIndex = 0;
@@ -93,11 +162,6 @@ public:
     bool mode13h = false;         // the BIOS's graphics mode is on
     LatchedDisplay latched;
 
-    std::uint16_t startAddress() const {
-        return static_cast<std::uint16_t>((crtc[0x0C] << 8) | crtc[0x0D]);
-    }
-    std::uint16_t crtcBase() const { return (miscOutput & 1) ? 0x3D4 : 0x3B4; }
-
 private:
     std::uint8_t readStatus(Nanoseconds now) const;
     bool answersColourPorts() const;
@@ -106,6 +170,7 @@ private:
     Adapter adapter_;
     VideoTiming timing_;
     Nanoseconds latchedUpTo_ = 0;
+    std::uint64_t writeGeneration_ = 0;
     std::vector<std::uint8_t> mcgaGraphics_;  // MCGA: the 64 KB at A0000h
 };
 

@@ -29,8 +29,7 @@ void Machine::setCursorPosition(std::uint8_t page, int row, int column) {
     const int columns = std::max<int>(1, bdaWord(bda::kColumns));
     const auto location = static_cast<std::uint16_t>(bdaWord(bda::kPageStart) / 2 +
                                                      row * columns + column);
-    video_.crtc[0x0E] = highByte(location);
-    video_.crtc[0x0F] = lowByte(location);
+    video_.setCursorLocation(location);
 }
 
 void Machine::setCursorType(std::uint16_t shape) {
@@ -47,8 +46,7 @@ void Machine::setCursorType(std::uint16_t shape) {
             end = static_cast<std::uint8_t>((end & 0x1F) * scale + scale - 1);
         }
     }
-    video_.crtc[0x0A] = hidden ? 0x20 : static_cast<std::uint8_t>(start & 0x1F);
-    video_.crtc[0x0B] = static_cast<std::uint8_t>(end & 0x1F);
+    video_.setCursorShape(hidden ? 0 : start, end, hidden);
 }
 
 void Machine::scrollUp(int lines, std::uint8_t fill, int top, int left, int bottom, int right) {
@@ -131,8 +129,7 @@ void Machine::loadRomFont(int height, int block, bool recalculate) {
     setBdaWord(bda::kPageSize, static_cast<std::uint16_t>((rows * columns * 2 + 0xFF) & ~0xFF));
     setBdaByte(bda::kActivePage, 0);
     setBdaWord(bda::kPageStart, 0);
-    video_.crtc[0x0C] = 0;
-    video_.crtc[0x0D] = 0;
+    video_.setStartAddress(0);
     setCursorType(makeWord(static_cast<std::uint8_t>(height - 2),
                            static_cast<std::uint8_t>(height - 1)));
     setBdaWord(bda::kCursorEnd, makeWord(static_cast<std::uint8_t>(height - 2),
@@ -188,7 +185,7 @@ void Machine::setVideoMode(std::uint8_t request) {
         default: height = 16; break;
     }
     video_.programTextMode(mode, height, !keepMemory);
-    video_.modeSelect = 0x29;
+    video_.setModeSelect(0x29);
     if (video_.egaClass()) {
         setBdaByte(bda::kRows, 24);
         setBdaWord(bda::kCharHeight, static_cast<std::uint16_t>(height));
@@ -203,8 +200,7 @@ void Machine::setVideoMode(std::uint8_t request) {
     }
     setCursorType(mono ? 0x0B0C : 0x0607);
     if (!video_.egaClass()) setBdaWord(bda::kCursorEnd, mono ? 0x0B0C : 0x0607);
-    video_.crtc[0x0E] = 0;
-    video_.crtc[0x0F] = 0;
+    video_.setCursorLocation(0);
 }
 
 void Machine::videoBios(Regs& r) {
@@ -266,10 +262,7 @@ void Machine::videoBios(Regs& r) {
         case 0x10:
             if (r.al() == 0x03 && ega) {
                 const bool blink = r.bl() != 0;
-                video_.attribute[0x10] = static_cast<std::uint8_t>(
-                    (video_.attribute[0x10] & ~0x08) | (blink ? 0x08 : 0x00));
-                video_.modeSelect = static_cast<std::uint8_t>((video_.modeSelect & ~0x20) |
-                                                              (blink ? 0x20 : 0x00));
+                video_.setBlinkEnabled(blink);
                 setBdaByte(bda::kModeSelect,
                            static_cast<std::uint8_t>((bdaByte(bda::kModeSelect) & ~0x20) |
                                                      (blink ? 0x20 : 0x00)));
@@ -309,7 +302,7 @@ void Machine::videoBios(Regs& r) {
                 }
                 case 0x01: loadRomFont(14, block, recalculate); return;
                 case 0x02: loadRomFont(8, block, recalculate); return;
-                case 0x03: video_.sequencer[3] = r.bl(); return;
+                case 0x03: video_.selectCharacterMaps(r.bl()); return;
                 case 0x04:
                     if (adapter == Adapter::ega) return;  // the EGA has no 8x16 font
                     loadRomFont(16, block, recalculate);

@@ -95,6 +95,13 @@ bool writeArticleFile(const char* name) {
     return written && closed;
 }
 
+bool onlyBlanks(const char* name) {
+    for (; *name != '\0'; ++name) {
+        if (*name != ' ') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void saveArticle() {
@@ -102,8 +109,8 @@ void saveArticle() {
     setCursor(8, 30);
     writeString("Enter a filename:", kDialogAttribute);
     editLine(filenameBuffer, kFilenameLength, 10, 32, kFieldAttribute);
-    // Enter and Esc both save what was typed; an empty field saves nothing.
-    if (filenameBuffer[0] != '\0' && !writeArticleFile(filenameBuffer)) {
+    // Enter and Esc both save what was typed; a field left empty or blank saves nothing.
+    if (!onlyBlanks(filenameBuffer) && !writeArticleFile(filenameBuffer)) {
         setCursorShape(kHiddenCursor);
         showFailure("Cannot save that file!", 29);
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/child_process.h"
 #include "emitter.h"
 #include "layout.h"
 #include "parser.h"
@@ -678,6 +679,35 @@ TEST_F(CompilerProgram, RefusesBadSourcesAndWritesNothing) {
                   "viruses/7.txt:1: the Title is 23 characters long, more than 22\n");
     EXPECT_FALSE(std::filesystem::exists(output()));
     EXPECT_FALSE(std::filesystem::exists(output().string() + ".tmp"));
+}
+
+// Run as root in a mount namespace of its own: the output may be a device, which is written into
+// and stays a device (nothing of the machine's /dev is touched).
+TEST_F(CompilerProgram, AnOutputDeviceStaysADevice) {
+    ASSERT_EQ(run(Sources{}), 0) << errors();
+    std::filesystem::create_directory(dir_ / "dev");
+    const auto compileTo = [&](const std::string& out) {
+        const std::string command = std::string("'") + QX2_CONTENTC_PROGRAM + "' --manifest '" +
+                                    (dir_ / "content/issue.txt").string() + "' --out '" + out +
+                                    "' 2>'" + (dir_ / "errors").string() + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const std::string report =
+        test::withPrivateDevices((dir_ / "dev").string(), [&](const std::string& d) {
+            std::string problems;
+            if (compileTo(d + "/null") != 0) problems += "into null: " + errors();
+            if (compileTo(d + "/full") != 1 ||
+                errors().find("No space left on device") == std::string::npos) {
+                problems += "into full: " + errors();
+            }
+            for (const char* name : {"/null", "/full"}) {
+                if (!test::isCharacterDevice(d + name)) problems += std::string(name) + " is no device now; ";
+            }
+            return problems;
+        });
+    if (test::isSkip(report)) GTEST_SKIP() << report;
+    EXPECT_EQ(report, "");
 }
 
 }  // namespace

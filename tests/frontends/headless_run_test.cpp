@@ -1,12 +1,15 @@
 // Whole headless runs: the command-line contract that scripts and demos rely on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "common/child_process.h"
 #include "frontends/headless/headless.h"
 
 namespace qx2 {
@@ -161,6 +164,90 @@ TEST_F(HeadlessRun, RecordingWritesFramesAtTheInterval) {
     while (exists("film" + std::string(4 - std::to_string(frames).size(), '0') + std::to_string(frames) + ".png")) ++frames;
     EXPECT_GE(frames, 10);
     EXPECT_LE(frames, 12);
+}
+
+// Dumps and shots replace only a regular file (keeping its mode), write through a link, and
+// refuse a directory.
+TEST_F(HeadlessRun, OutputsReplaceOnlyFiles) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> before;
+        const char* command;
+        int status;
+        std::function<bool(const fs::path&)> after;
+    };
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {"a directory", [](const fs::path& d) { fs::create_directory(d / "out"); }, "screen out", 2,
+         [](const fs::path& d) { return fs::is_directory(d / "out"); }},
+        {"a read-only file",
+         [](const fs::path& d) {
+             std::ofstream(d / "out") << "old";
+             fs::permissions(d / "out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "dac out", root ? 0 : 2,
+         [](const fs::path& d) {
+             return fs::status(d / "out").permissions() ==
+                    (fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         }},
+        {"a link",
+         [](const fs::path& d) {
+             std::ofstream(d / "real.png") << "old";
+             fs::create_symlink("real.png", d / "out");
+         },
+         "shot out", 0,
+         [](const fs::path& d) { return fs::is_symlink(d / "out") && fs::file_size(d / "real.png") > 1000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+        c.before(dir_);
+        EXPECT_EQ(run(std::string("wait 2s\n") + c.command + "\nkey Alt+E\n"), c.status);
+        EXPECT_TRUE(c.after(dir_));
+    }
+}
+
+TEST_F(HeadlessRun, DashIsStandardOutputForTextDumps) {
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int capture = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(capture, 0);
+    ::dup2(capture, STDOUT_FILENO);
+    ::close(capture);
+    const int status = run("wait 2s\nscreen -\ndac -\nkey Alt+E\n");
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(exists("-"));
+    std::istringstream out(read("stdout"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 50u + 256u);
+    EXPECT_NE(lines[1].find("Articles"), std::string::npos);
+    EXPECT_EQ(lines[50 + 63], "37 37 37");  // the DAC follows the screen
+}
+
+// Run as root in a mount namespace of its own: writing into a device leaves it a device.
+TEST_F(HeadlessRun, OutputsIntoDevicesLeaveThemDevices) {
+    fs::create_directory(dir_ / "dev");
+    const std::string report =
+        test::withPrivateDevices((dir_ / "dev").string(), [&](const std::string& d) {
+            std::string problems;
+            fs::create_symlink(d + "/null", d + "/to-null");
+            if (run("wait 2s\nshot " + d + "/null\nscreen " + d + "/null\ndac " + d +
+                    "/to-null\nkey Alt+E\n") != 0) {
+                problems += "writing into null failed; ";
+            }
+            if (run("wait 2s\nshot " + d + "/full\nkey Alt+E\n") != 2) problems += "full took a shot; ";
+            for (const char* name : {"/null", "/full"}) {
+                if (!test::isCharacterDevice(d + name)) problems += std::string(name) + " is no device now; ";
+            }
+            if (!fs::is_symlink(d + "/to-null")) problems += "the link was replaced; ";
+            return problems;
+        });
+    if (test::isSkip(report)) GTEST_SKIP() << report;
+    EXPECT_EQ(report, "");
 }
 
 TEST_F(HeadlessRun, AMinuteOfProgramTimeIsQuick) {

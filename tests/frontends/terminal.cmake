@@ -1,10 +1,12 @@
-# The terminal front end: its input parser from strings, and its screen model and renderer
-# against libvterm (a terminal emulator) reading what the renderer writes.
+# The terminal front end: its input parser from strings, its screen model and renderer against
+# libvterm (a terminal emulator) reading what the renderer writes, and its colours against the
+# scan-out's.
 qx2_add_test(terminal_input_test ${CMAKE_CURRENT_LIST_DIR}/terminal_input_test.cpp)
 target_link_libraries(terminal_input_test PRIVATE qx2_terminal_io)
 
 pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
-qx2_add_test(terminal_screen_test ${CMAKE_CURRENT_LIST_DIR}/terminal_screen_test.cpp)
+qx2_add_test(terminal_screen_test ${CMAKE_CURRENT_LIST_DIR}/terminal_screen_test.cpp
+             ${CMAKE_CURRENT_LIST_DIR}/terminal_colours_test.cpp)
 target_link_libraries(terminal_screen_test PRIVATE qx2_terminal_io PkgConfig::VTERM)
 
 # The whole program in a real terminal (tmux): keys, resizing, Ctrl+C, stop and crash signals, a

@@ -54,7 +54,7 @@ void fillPattern(Machine& m) {
 ScreenModel model(Machine& m, int columns = 80, int rows = 25,
                   BlockStyle style = BlockStyle::quadrants) {
     ScreenModel s;
-    buildScreen(m.video(), false, columns, rows, style, s);
+    buildScreen(decodeDisplay(m.video(), false, 0), columns, rows, style, s);
     return s;
 }
 

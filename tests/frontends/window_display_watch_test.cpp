@@ -10,6 +10,11 @@
 namespace qx2 {
 namespace {
 
+// The frame of refresh `refresh`, decoded afresh.
+DisplayFrame frameOf(const VideoAdapter& video, std::uint64_t refresh) {
+    return decodeDisplay(video, false, refresh);
+}
+
 std::unique_ptr<Machine> vgaMachine() {
     return std::make_unique<Machine>(Personality{}, std::make_unique<VirtualClock>());
 }
@@ -30,12 +35,12 @@ TEST(DisplayWatch, AnUntouchedScreenIsNotDrawnAgain) {
     auto machine = vgaMachine();
     stillScreen(*machine);
     DisplayWatch watch;
-    EXPECT_TRUE(watch.changed(machine->video(), 0));
+    EXPECT_TRUE(watch.changed(frameOf(machine->video(), 0)));
     for (std::uint64_t frame = 1; frame < 100; ++frame) {
-        ASSERT_FALSE(watch.changed(machine->video(), frame)) << "frame " << frame;
+        ASSERT_FALSE(watch.changed(frameOf(machine->video(), frame))) << "frame " << frame;
     }
     watch.reset();
-    EXPECT_TRUE(watch.changed(machine->video(), 100));
+    EXPECT_TRUE(watch.changed(frameOf(machine->video(), 100)));
 }
 
 TEST(DisplayWatch, SeesEveryChangeThatShows) {
@@ -77,11 +82,11 @@ TEST(DisplayWatch, SeesEveryChangeThatShows) {
         auto machine = vgaMachine();
         stillScreen(*machine);
         DisplayWatch watch;
-        ASSERT_TRUE(watch.changed(machine->video(), 0));
+        ASSERT_TRUE(watch.changed(frameOf(machine->video(), 0)));
         c.change(*machine);
         machine->video().advanceTo(machine->now() + machine->video().timing().frame);
-        EXPECT_TRUE(watch.changed(machine->video(), 1));
-        EXPECT_FALSE(watch.changed(machine->video(), 2));
+        EXPECT_TRUE(watch.changed(frameOf(machine->video(), 1)));
+        EXPECT_FALSE(watch.changed(frameOf(machine->video(), 2)));
     }
 }
 
@@ -95,7 +100,7 @@ TEST(DisplayWatch, UnchangedMeansTheSamePictureWhileTheCursorBlinks) {
     int changes = 0;
     for (std::uint64_t frame = 0; frame < 64; ++frame) {
         const Picture now = scanOut(video, false, frame);
-        if (watch.changed(video, frame)) {
+        if (watch.changed(frameOf(video, frame))) {
             ++changes;
             shown = now;
         } else {
@@ -111,12 +116,12 @@ TEST(DisplayWatch, Mode13hIgnoresTheBlinkTimer) {
     r.ax = 0x0013;
     machine->videoBios(r);
     DisplayWatch watch;
-    EXPECT_TRUE(watch.changed(machine->video(), 0));
+    EXPECT_TRUE(watch.changed(frameOf(machine->video(), 0)));
     for (std::uint64_t frame = 1; frame < 40; ++frame) {
-        ASSERT_FALSE(watch.changed(machine->video(), frame));
+        ASSERT_FALSE(watch.changed(frameOf(machine->video(), frame)));
     }
     machine->writeByte(0xA0000 + 320 * 10 + 5, 15);
-    EXPECT_TRUE(watch.changed(machine->video(), 41));
+    EXPECT_TRUE(watch.changed(frameOf(machine->video(), 41)));
 }
 
 // Cell (row, column) of the 80 x 25 text screen.
@@ -197,11 +202,11 @@ TEST(DisplayWatch, FindsTheLinesAndPixelsThatChanged) {
         VideoAdapter& video = machine->video();
         video.advanceTo(machine->now() + video.timing().frame);
         DisplayWatch watch;
-        ASSERT_TRUE(watch.update(video, 0).whole);
+        ASSERT_TRUE(watch.update(frameOf(video, 0)).whole);
         Picture picture = scanOut(video, false, 0);
         c.change(*machine);
         video.advanceTo(machine->now() + 2 * video.timing().frame);
-        const DisplayChange change = watch.update(video, c.frame);
+        const DisplayChange change = watch.update(frameOf(video, c.frame));
         EXPECT_EQ(change.whole, c.whole);
         EXPECT_EQ(change.bands, c.bands);
         // Making only the bands again gives the picture of the new state.
@@ -211,7 +216,7 @@ TEST(DisplayWatch, FindsTheLinesAndPixelsThatChanged) {
             }
             EXPECT_TRUE(picture.pixels == scanOut(video, false, c.frame).pixels);
         }
-        EXPECT_FALSE(watch.update(video, c.frame).any());
+        EXPECT_FALSE(watch.update(frameOf(video, c.frame)).any());
     }
 }
 
@@ -222,11 +227,11 @@ TEST(DisplayWatch, FindsChangedLinesInMode13hAndUnderPresetRowAndPanning) {
         r.ax = 0x0013;
         machine->videoBios(r);
         DisplayWatch watch;
-        ASSERT_TRUE(watch.update(machine->video(), 0).whole);
+        ASSERT_TRUE(watch.update(frameOf(machine->video(), 0)).whole);
         machine->writeByte(0xA0000 + 320 * 10 + 5, 15);
         machine->writeByte(0xA0000 + 320 * 10 + 300, 15);
         machine->writeByte(0xA0000 + 320 * 11 + 7, 15);
-        EXPECT_EQ(watch.update(machine->video(), 1).bands, (std::vector<LineBand>{{10, 2, 5, 296}}));
+        EXPECT_EQ(watch.update(frameOf(machine->video(), 1)).bands, (std::vector<LineBand>{{10, 2, 5, 296}}));
     }
     // Preset row 3 lifts row 1 to lines 13-28; panning by 2 moves every cell 3 dots left.
     auto machine = vgaMachine();
@@ -240,7 +245,7 @@ TEST(DisplayWatch, FindsChangedLinesInMode13hAndUnderPresetRowAndPanning) {
     VideoAdapter& video = machine->video();
     video.advanceTo(machine->now() + 2 * video.timing().frame);
     DisplayWatch watch;
-    ASSERT_TRUE(watch.update(video, 0).whole);
+    ASSERT_TRUE(watch.update(frameOf(video, 0)).whole);
     const struct {
         int row, column;
         LineBand band;
@@ -255,7 +260,7 @@ TEST(DisplayWatch, FindsChangedLinesInMode13hAndUnderPresetRowAndPanning) {
     std::uint64_t frame = 1;
     for (const auto& c : cells) {
         putCell(*machine, c.row, c.column, 'Q', 0x07);
-        const std::vector<LineBand> bands = watch.update(video, frame++).bands;
+        const std::vector<LineBand> bands = watch.update(frameOf(video, frame++)).bands;
         EXPECT_EQ(bands, std::vector<LineBand>{c.band}) << c.row << "," << c.column;
     }
 }

@@ -1,11 +1,16 @@
 // The mouse driver, files, the heap and the printer port.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "machine_fixture.h"
@@ -68,9 +73,9 @@ TEST(MouseDriver, ResetRangesAndHandlerCalls) {
 
 TEST(MouseDriver, GraphicsModeResetGivesSinglePixels) {
     MachineFixture pc;
-    pc.machine.setBdaByte(0x49, 6);
+    pc.machine.setBdaByte(bda::kVideoMode, 6);
     mouse(0x0000);
-    pc.machine.setBdaByte(0x49, 3);
+    pc.machine.setBdaByte(bda::kVideoMode, 3);
     mouse(0x0008, 0, 399);
     pc.machine.moveMouse(13, 301);
     pc.machine.enter(0);
@@ -240,6 +245,44 @@ TEST(Files, ReadAndSeek) {
     EXPECT_EQ(platform::fileClose(handle), -1);
 }
 
+TEST(Files, OnlyARegularFileIsOpenedForReading) {
+    MachineFixture pc;
+    TempDirectory dir;
+    const std::string fifo = dir.file("vga.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing here, so that a wrong open would not block but succeed.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    std::filesystem::create_symlink(fifo, dir.file("link"));
+    std::filesystem::create_directory(dir.file("folder"));
+    { std::ofstream(dir.file("plain")) << "data"; }
+    const struct {
+        std::string name;
+        bool opens;
+    } cases[] = {{"vga.dat", false}, {"link", false}, {"folder", false}, {"plain", true}};
+    for (const auto& c : cases) {
+        const int handle = platform::fileOpen(dir.file(c.name).c_str(),
+                                              platform::kOpenReadOnly | platform::kOpenBinary);
+        EXPECT_EQ(handle >= 0, c.opens) << c.name;
+        if (handle >= 0) platform::fileClose(handle);
+    }
+    ::close(writer);
+    EXPECT_EQ(pc.machine.openFileCount(), 0);
+}
+
+TEST(Files, ADataFileFoundElsewhereOpensUnderItsHostPath) {
+    MachineFixture pc;
+    TempDirectory dir;
+    // A folder name that is no DOS name: the lookup's answer is taken as it is.
+    const std::string folder = dir.file("donn\xC3\xA9" "es \\ *");
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder + "/vga.dat") << "pictures"; }
+    pc.machine.setDataDirectories({folder});
+    const int handle = platform::fileOpen(platform::dataFilePath("vga.dat"), platform::kOpenReadOnly);
+    EXPECT_GE(handle, 0);
+    if (handle >= 0) platform::fileClose(handle);
+}
+
 TEST(Heap, LimitAndReuse) {
     MachineFixture pc;
     pc.machine.setHeapLimit(70'000);
@@ -310,17 +353,129 @@ TEST(Printer, StatusFollowsTheConnection) {
     EXPECT_EQ(readAll(dir.file("LPT1.OUT")), "hi\n");
 }
 
-TEST(Printer, CommandThatStopsReadingGivesAnIoError) {
-    MachineFixture pc;
-    pc.machine.printer().connect("|true");
-    std::uint8_t status = 0;
-    for (int i = 0; i < 200000 && !(status & 0x08); ++i) {
-        Regs r;
-        r.ax = 'x';
-        platform::interrupt(0x17, r);
-        status = r.ah();
+std::uint8_t printerStatus() {
+    Regs r;
+    r.ax = 0x0200;
+    r.dx = 0;
+    platform::interrupt(0x17, r);
+    return r.ah();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(Printer, ReadyOnlyWhenTheTargetCanBeWritten) {
+    TempDirectory dir;
+    std::filesystem::create_directory(dir.file("folder"));
+    const struct {
+        std::string setting;
+        bool ready;
+    } cases[] = {
+        {dir.file("LPT1.OUT"), true},
+        {dir.file("missing/LPT1.OUT"), false},
+        {dir.file("folder"), false},
+        {"|cat >/dev/null", true},
+    };
+    for (const auto& c : cases) {
+        MachineFixture pc;
+        pc.machine.printer().connect(c.setting);
+        EXPECT_EQ(printerStatus(), c.ready ? 0x90 : 0x98) << c.setting;
+        EXPECT_EQ(PrinterPort::settingProblem(c.setting).has_value(), !c.ready) << c.setting;
     }
-    EXPECT_TRUE(status & 0x08);
+}
+
+TEST(Printer, BadSettingsAreNamed) {
+    const struct {
+        std::string setting;
+        std::string problem;  // part of the message; "" when the setting is good
+    } cases[] = {
+        {"", ""},
+        {"|cat", ""},
+        {"|LANG=C  'cat' -u", ""},
+        {"|exec cat", ""},  // a builtin
+        {"|$PAGER", ""},    // cannot be told before it runs
+        {"|no-such-program-qx2 -o raw", "there is no command no-such-program-qx2"},
+        {"|/no/such/program", "there is no command /no/such/program"},
+        {"|   ", "needs a command"},
+        {"/no/such/dir/LPT1", "there is no directory /no/such/dir"},
+        {"/", "it is a directory"},
+    };
+    for (const auto& c : cases) {
+        const auto problem = PrinterPort::settingProblem(c.setting);
+        if (c.problem.empty()) {
+            EXPECT_FALSE(problem) << c.setting << ": " << *problem;
+        } else {
+            ASSERT_TRUE(problem) << c.setting;
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+        }
+    }
+}
+
+TEST(Printer, ACommandIsHandedItsJobAndAFailureShowsOnceAtTheNextStatusRead) {
+    const struct {
+        std::string command;
+        std::string report;  // part of what is told at the end; "" for a job that went well
+    } cases[] = {
+        {"|cat >/dev/null", ""},
+        {"|true", ""},  // it need not read the job
+        {"|echo request id is 7", ""},
+        {"|false", "printing with 'false' failed (exit status 1)"},
+        {"|echo out of toner >&2; exit 3", "(exit status 3); it said:\nout of toner"},
+        {"|kill -9 $$", "killed by signal 9"},
+        {"|no-such-program-qx2", "no-such-program-qx2: not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        MachineFixture pc;
+        PrinterPort& printer = pc.machine.printer();
+        printer.connect(c.command);
+        for (char ch : std::string(70000, 'x')) {  // more than a pipe holds
+            Regs r;
+            r.ax = static_cast<std::uint8_t>(ch);
+            platform::interrupt(0x17, r);
+            ASSERT_EQ(r.ah() & 0x29, 0);
+        }
+        printer.endJob();
+        while (printer.commandsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool fails = !c.report.empty();
+        EXPECT_EQ(printerStatus(), fails ? 0x98 : 0x90);
+        EXPECT_EQ(printerStatus(), 0x90);  // shown once; the next try may print again
+        const std::string report = joined(printer.finish());
+        if (fails) {
+            EXPECT_NE(report.find(c.report), std::string::npos) << report;
+        } else {
+            EXPECT_EQ(report, "");
+        }
+    }
+}
+
+TEST(Printer, ACommandThatNeverEndsDoesNotHoldTheProgramUp) {
+    TempDirectory dir;
+    const std::string pidFile = dir.file("pid");
+    MachineFixture pc;
+    PrinterPort& printer = pc.machine.printer();
+    printer.connect("|echo $$ >'" + pidFile + "'; exec sleep 30");
+    Regs r;
+    r.ax = 'x';
+    platform::interrupt(0x17, r);
+    printer.endJob();  // returns at once: the command is left to run
+    EXPECT_TRUE(printer.commandsRunning());
+    EXPECT_EQ(printerStatus(), 0x90);
+    pid_t pid = 0;
+    for (int i = 0; i < 500 && pid == 0; ++i) {
+        std::ifstream(pidFile) >> pid;
+        if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string report = joined(printer.finish(std::chrono::milliseconds(50)));
+    EXPECT_NE(report.find("the print command 'echo $$ >'" + pidFile +
+                          "'; exec sleep 30' had not finished"),
+              std::string::npos)
+        << report;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTERM);  // the one we started, by the PID it recorded
 }
 
 }  // namespace

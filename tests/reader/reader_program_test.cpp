@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,78 @@ TEST_F(ReaderProgram, OpensPagesSavesAndPrintsAnArticle) {
     std::size_t lineFeeds = 0;
     for (char c : printed) lineFeeds += c == '\n';
     EXPECT_EQ(static_cast<int>(lineFeeds) + 1, count);
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// A print job ends the dialog at once, whatever the command does; what the command writes stays
+// off the screen and standard output, and what went wrong is told on standard error at the end.
+TEST_F(ReaderProgram, PrintCommandsAreHandedTheirJobs) {
+    const std::string pidFile = (dir / "pid").string();
+    const struct {
+        std::string printer;
+        std::string told;  // on standard error at the end; "" for nothing
+    } cases[] = {
+        {"|echo request id is 7", ""},
+        {"|echo out of toner >&2; exit 3",
+         "qx2: printing with 'echo out of toner >&2; exit 3' failed (exit status 3); it said:\n"
+         "out of toner\n"},
+        {"|echo $$ >" + pidFile + "; exec sleep 30",
+         "qx2: the print command 'echo $$ >" + pidFile +
+             "; exec sleep 30' had not finished; it was left running\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        fs::remove(pidFile);
+        std::ofstream(dir / "script.txt")
+            << "wait 3s\nkey Alt+A\nwait 500ms\nkey Enter\nwait 2s\n"
+               "key F2\nwait 300ms\nkey Space\nwait 1s\nscreen after.txt\n"
+               "key Esc\nwait 3s\nkey Alt+E\nwait 500ms\nkey Enter\nwait 3s\n";
+        const std::string command = "cd '" + dir.string() + "' && '" + QX2_PROGRAM +
+                                    "' --headless --script=script.txt --printer=" +
+                                    shellQuoted(c.printer) + " >out 2>errors";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << slurp(dir / "errors");
+        EXPECT_EQ(slurp(dir / "errors"), c.told);
+        for (const char* file : {"out", "after.txt"}) {
+            EXPECT_EQ(slurp(dir / file).find("request id"), std::string::npos) << file;
+            EXPECT_EQ(slurp(dir / file).find("toner"), std::string::npos) << file;
+        }
+        pid_t pid = 0;
+        std::ifstream(pidFile) >> pid;
+        if (pid > 0) ::kill(pid, SIGTERM);  // the sleep this case started, by its own record
+    }
+}
+
+TEST_F(ReaderProgram, ABadPrinterIsRefusedBeforeAnythingRuns) {
+    fs::create_directory(dir / "folder");
+    const struct {
+        std::string printer;
+        std::string message;
+    } cases[] = {
+        {"|no-such-program-qx2 -o raw",
+         "qx2: --printer='|no-such-program-qx2 -o raw': there is no command no-such-program-qx2\n"},
+        {(dir / "folder").string(),
+         "qx2: --printer=" + (dir / "folder").string() + " cannot be written: it is a directory\n"},
+        {(dir / "none" / "lpt1").string(), "qx2: --printer=" + (dir / "none" / "lpt1").string() +
+                                               " cannot be written: there is no directory " +
+                                               (dir / "none").string() + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        std::ofstream(dir / "script.txt") << "screen ran.txt\n";
+        const std::string command = "cd '" + dir.string() + "' && '" + QX2_PROGRAM +
+                                    "' --headless --script=script.txt --printer=" +
+                                    shellQuoted(c.printer) + " >out 2>errors";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+        EXPECT_EQ(slurp(dir / "errors"), c.message);
+        EXPECT_FALSE(fs::exists(dir / "ran.txt"));
+    }
 }
 
 }  // namespace

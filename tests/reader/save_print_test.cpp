@@ -1,18 +1,24 @@
 // F1 and F2: the saved file byte for byte, saving over an old file and failing without harm,
+// typed names taken as DOS takes them, modes, links and read-only directories,
 // printing to a file and to a command, the printer's failure dialog and a job stopped by an
 // error, and the band of the animated prompt.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/child_process.h"
 #include "reader/article_record.h"
 #include "reader/reader.h"
 #include "reader_harness.h"
@@ -144,6 +150,118 @@ TEST_F(SavePrint, NameThatCannotBeOpenedShowsTheFailureMessage) {
     }
 }
 
+// What the user types, and what the save makes of it on the host.
+struct TypedName {
+    const char* typed;     // CP437 bytes as typed into the field
+    const char* onDisk;    // the file it makes, or nullptr for none
+    bool failureMessage;   // "Cannot save that file!" is shown
+};
+
+void PrintTo(const TypedName& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
+
+TEST_F(SavePrint, TypedNamesAreTakenAsDosTakesThem) {
+    const TypedName cases[] = {
+        {"CAF\x90.TXT", "CAF\u00C9.TXT", false},  // CP437 90h is E acute
+        {"SUB\\A.TXT", "SUB/A.TXT", false},
+        {"SUB/B.TXT", "SUB/B.TXT", false},
+        {"  PAD.TXT  ", "PAD.TXT", false},
+        {"    ", nullptr, false},  // only blanks: as an empty field, nothing at all
+        {"A*.TXT", nullptr, true},
+        {"B?.TXT", nullptr, true},
+        {"C\".TXT", nullptr, true},
+        {"D<.TXT", nullptr, true},
+        {"E>.TXT", nullptr, true},
+        {"F|.TXT", nullptr, true},
+        {"G\x7F.TXT", nullptr, true},  // a control character (Ctrl+Backspace types it)
+    };
+    for (const TypedName& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        for (const auto& entry : fs::directory_iterator(directory)) fs::remove_all(entry.path());
+        fs::create_directory("SUB");
+        setText(kSampleText);
+        host.text(c.typed).enter();
+        dialogRow8.clear();
+        if (c.failureMessage) {
+            captureDialog(29, "Cannot save that file!");
+            host.key(0x39, ' ');
+        }
+        saveArticle();
+        EXPECT_TRUE(host.finished());
+        EXPECT_EQ(!dialogRow8.empty(), c.failureMessage);
+        std::vector<std::string> expected{"SUB"};
+        if (c.onDisk) {
+            EXPECT_EQ(readFile(c.onDisk), kSampleOnDisk);
+            if (fs::path(c.onDisk).parent_path().empty()) expected.emplace_back(c.onDisk);
+        }
+        std::vector<std::string> here = filesHere();
+        std::sort(here.begin(), here.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(here, expected);
+    }
+}
+
+TEST_F(SavePrint, NewFilesFollowTheUmaskAndOldFilesKeepTheirMode) {
+    const mode_t savedMask = ::umask(027);
+    writeFile("OLD.TXT", "old");
+    fs::permissions("OLD.TXT", static_cast<fs::perms>(0604));
+    for (const char* name : {"NEW.TXT", "OLD.TXT"}) {
+        setText(kSampleText);
+        host.text(name).enter();
+        saveArticle();
+    }
+    ::umask(savedMask);
+    struct stat created {}, kept {};
+    ASSERT_EQ(::stat("NEW.TXT", &created), 0);
+    ASSERT_EQ(::stat("OLD.TXT", &kept), 0);
+    EXPECT_EQ(created.st_mode & 0777, 0640u);
+    EXPECT_EQ(kept.st_mode & 0777, 0604u);
+    EXPECT_EQ(readFile("OLD.TXT"), kSampleOnDisk);
+}
+
+TEST_F(SavePrint, ALinkIsSavedThroughAndStays) {
+    fs::create_directory("KEEP");
+    writeFile("KEEP/REAL.TXT", "old");
+    fs::create_symlink("KEEP/REAL.TXT", "LINK.TXT");
+    setText(kSampleText);
+    host.text("LINK.TXT").enter();
+    saveArticle();
+    EXPECT_TRUE(host.finished());
+    EXPECT_TRUE(fs::is_symlink("LINK.TXT"));
+    EXPECT_EQ(readFile("KEEP/REAL.TXT"), kSampleOnDisk);
+}
+
+TEST_F(SavePrint, AWritableFileInADirectoryWeMayNotWriteIsSavedInPlace) {
+    writeFile("HERE.TXT", std::string(500, 'o'));
+    fs::permissions("HERE.TXT", static_cast<fs::perms>(0666));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(directory.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown("HERE.TXT", 65534, 65534), 0);
+    }
+    fs::permissions(directory, static_cast<fs::perms>(0555));
+    setText(kSampleText);
+    host.text("HERE.TXT").enter();
+    const std::string report = asUnprivilegedUser([&]() -> std::string {
+        saveArticle();
+        return host.finished() ? "" : "the save showed a failure and waited for a key";
+    });
+    fs::permissions(directory, fs::perms::owner_all);
+    if (isSkip(report)) GTEST_SKIP() << report;
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(readFile("HERE.TXT"), kSampleOnDisk);
+    EXPECT_EQ(filesHere(), std::vector<std::string>{"HERE.TXT"});
+}
+
+TEST_F(SavePrint, AFifoThatNobodyReadsIsAFailureNotAHang) {
+    ASSERT_EQ(::mkfifo("PIPE", 0600), 0);
+    setText(kSampleText);
+    host.text("PIPE").enter();
+    captureDialog(29, "Cannot save that file!");
+    host.key(0x39, ' ');
+    saveArticle();
+    EXPECT_TRUE(host.finished());
+    EXPECT_EQ(dialogRow8, "   Cannot save that file!   ");
+}
+
 TEST_F(SavePrint, FailedWriteLeavesTheOldFileIntact) {
     writeFile("OLD.TXT", "the old content");
     setText(std::string(5000, 'n'));
@@ -199,7 +317,8 @@ TEST_F(SavePrint, PrintsIntoACommand) {
     machine.printer().connect("|cat > '" + out.string() + "'");
     host.extended(0x3B);  // an extended key starts printing too
     printArticle();
-    machine.printer().endJob();
+    EXPECT_TRUE(host.finished());
+    EXPECT_EQ(machine.printer().finish(), std::vector<std::string>{});  // waits for the command
     EXPECT_EQ(readFile(out), kSampleText);
 }
 
@@ -239,20 +358,50 @@ TEST_F(SavePrint, ErrorMidJobStopsAtTheFailingByte) {
     machine.printer().endJob();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(fs::file_size(out), 1000u);
+    // The next try shows the failure, once; what went wrong is told at the end.
+    EXPECT_EQ(printerReady(), 0);
+    EXPECT_EQ(printerReady(), 1);
+    const std::vector<std::string> report = machine.printer().finish();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0], "printing to " + out.string() + " failed: File too large");
 }
 
-TEST_F(SavePrint, CommandThatExitsAtOnceStopsTheJob) {
-    setText(std::string(60000, 'q'));
-    machine.printer().connect("|true");
-    EXPECT_EQ(printBytes(article.text, static_cast<std::uint16_t>(article.lastIndex + 1)), 1);
-    machine.printer().endJob();
+TEST_F(SavePrint, AFailedCommandShowsPrinterFailureAtTheNextTry) {
+    setText(kSampleText);
+    machine.printer().connect("|echo out of toner >&2; exit 3");
+    host.key(0x39, ' ');
+    printArticle();  // handed over: the dialog does not wait for the command
+    EXPECT_TRUE(host.finished());
+    while (machine.printer().commandsRunning()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    host.key(0x39, ' ');
+    captureDialog(32, "Printer failure!");
+    host.key(0x39, ' ');
+    printArticle();
+    EXPECT_TRUE(host.finished());
+    EXPECT_EQ(dialogRow8, "      Printer failure!      ");
+    const std::vector<std::string> report = machine.printer().finish();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0],
+              "printing with 'echo out of toner >&2; exit 3' failed (exit status 3); it said:\n"
+              "out of toner");
 }
 
 TEST_F(SavePrint, PrinterReadiness) {
-    machine.printer().connect("");
-    EXPECT_EQ(printerReady(), 0);
-    machine.printer().connect((directory / "LPT1.OUT").string());
-    EXPECT_EQ(printerReady(), 1);
+    fs::create_directory("FOLDER");
+    const struct {
+        std::string setting;
+        int ready;
+    } cases[] = {{"", 0},
+                 {(directory / "LPT1.OUT").string(), 1},
+                 {(directory / "MISSING" / "LPT1.OUT").string(), 0},
+                 {(directory / "FOLDER").string(), 0},
+                 {"|cat >/dev/null", 1}};
+    for (const auto& c : cases) {
+        machine.printer().connect(c.setting);
+        EXPECT_EQ(printerReady(), c.ready) << c.setting;
+    }
 }
 
 TEST_F(SavePrint, BandSweepsBothWaysWithoutSkippingAStep) {

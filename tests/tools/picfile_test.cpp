@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -9,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "common/child_process.h"
 #include "picfile_fixture.h"
 #include "picture_file.h"
 #include "png_io.h"
@@ -309,6 +312,38 @@ TEST(BadInput, FailedPackKeepsTheOldFile) {
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(readFileBytes(dir / "vga.dat"), serialisePictures({markedRecord(4)}));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"text.png", "vga.dat"}));
+}
+
+// Run as root in a mount namespace of its own: packing into a device writes into it, and the
+// device stays a device (nothing of the machine's /dev is touched). The program runs as itself:
+// a forked copy of this process may not quantise.
+TEST(Outputs, PackingIntoADeviceLeavesItADevice) {
+  TempDir dir;
+  writePng(dir / "good.png", kWidth, kHeight, PNG_FORMAT_RGB, testCard(kWidth, kHeight));
+  fs::create_directory(dir / "dev");
+  const auto pack = [&](const std::string& out) {
+    const std::string command = std::string("'") + QX2_PIC_PROGRAM + "' pack '" + out + "' '" +
+                                (dir / "good.png").string() + "' >/dev/null 2>'" + (dir / "errors").string() + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream in(dir / "errors");
+    const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors);
+  };
+  const std::string report = qx2::test::withPrivateDevices((dir / "dev").string(), [&](const std::string& d) {
+    std::string problems;
+    const auto null = pack(d + "/null");
+    if (null.first != 0) problems += "pack into null: " + null.second;
+    const auto full = pack(d + "/full");
+    if (full.first == 0 || full.second.find("No space left on device") == std::string::npos) {
+      problems += "pack into full: " + full.second;
+    }
+    for (const char* name : {"/null", "/full"}) {
+      if (!qx2::test::isCharacterDevice(d + name)) problems += std::string(name) + " is no device now; ";
+    }
+    return problems;
+  });
+  if (qx2::test::isSkip(report)) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "");
 }
 
 TEST(CommandLine, HelpAndUsage) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/output_file.h"
 #include "emitter.h"
 #include "parser.h"
 #include "validator.h"
@@ -18,28 +19,6 @@
 namespace {
 
 constexpr const char* kUsage = "usage: qx2-contentc --manifest FILE --out FILE.cpp\n";
-
-// Writes next to the target and renames, so a failed or interrupted run leaves no half file.
-bool writeFile(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -72,8 +51,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const auto origin = std::filesystem::path(manifest).filename().string();
-        if (!writeFile(output, emitCpp(compile(issue), origin))) {
-            std::cerr << "qx2-contentc: cannot write " << output << "\n";
+        if (const auto e = qx2::writeOutputFile(output, emitCpp(compile(issue), origin))) {
+            std::cerr << "qx2-contentc: cannot write " << output << ": " << e.message() << "\n";
             return 1;
         }
     } catch (const SourceError& error) {

@@ -76,8 +76,9 @@ constexpr std::uint8_t dacShows(std::uint8_t paletteByte) {
 // on failure (a directory, device or FIFO is refused).
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path);
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path` only when
-// everything was written, so a failure never leaves a partial file behind.
+// Writes `bytes` to `path` as an output file (common/output_file.h): a regular file is replaced
+// only when everything was written, a device or FIFO is written straight into; throws ToolError
+// naming the path on failure.
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace qx2::pic

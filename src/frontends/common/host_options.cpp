@@ -47,7 +47,7 @@ std::string hostOptionsHelp() {
            "  --no-mouse           no mouse driver installed\n"
            "  --desqview           pretend to run under the DESQview multitasker\n"
            "  --printer=FILE       LPT1 appends each print job to FILE\n"
-           "  --printer='|COMMAND' LPT1 pipes each print job into a new run of COMMAND\n"
+           "  --printer='|COMMAND' LPT1 hands each print job to a new run of COMMAND\n"
            "                       (without --printer there is no printer)\n"
            "  --cpu-pace=NS        nanoseconds per pass of a counted busy loop (default 500, a\n"
            "                       33 MHz 386; smaller is a faster PC)\n"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 
+#include "common/output_file.h"
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
 #include "frontends/headless/dumps.h"
@@ -21,17 +22,9 @@
 namespace qx2 {
 namespace {
 
-bool writeText(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary);
-        file << text;
-        if (!file) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+// A text dump; "-" is standard output.
+std::error_code writeText(const std::string& path, const std::string& text) {
+    return writeOutputFile(path, text, {.dashIsStandardOutput = true});
 }
 
 // The script's text: from a file, or standard input for "-". Sets `error` when it cannot be
@@ -171,7 +164,7 @@ private:
                 // A person's click: the release follows when the program waits again, or once
                 // the shortest hold has passed if it goes on working.
                 machine.setMouseButtons(static_cast<std::uint8_t>(buttons_ | command.button));
-                releaseAt_ = machine.now() + Machine::kMinimumPressHold;
+                releaseAt_ = machine.now() + MouseDriver::kMinimumPressHold;
                 scheduleDeadline(machine);
                 return true;
             case Kind::wait:
@@ -219,16 +212,14 @@ private:
     }
 
     void shoot(Machine& machine, const std::string& path, int line) {
-        machine.video().advanceTo(machine.now());
-        const Picture picture = scanOut(machine.video(), machine.personality().monochrome(),
-                                        machine.video().frameNumber(machine.now()));
+        const Picture picture = scanOut(machine.display());
         save(line, path, writePng(path, picture));
     }
 
-    void save(int line, const std::string& path, bool ok) const {
-        if (!ok) {
-            std::fprintf(stderr, "qx2: %s:%d: cannot write %s\n", name_.c_str(), line,
-                         quoteForMessage(path).c_str());
+    void save(int line, const std::string& path, std::error_code result) const {
+        if (result) {
+            std::fprintf(stderr, "qx2: %s:%d: cannot write %s: %s\n", name_.c_str(), line,
+                         quoteForMessage(path).c_str(), result.message().c_str());
             throw HostStop{2};
         }
     }

@@ -2,12 +2,14 @@
 
 #include <png.h>
 
-#include <cstdio>
+#include <string_view>
 #include <vector>
+
+#include "common/output_file.h"
 
 namespace qx2 {
 
-bool writePng(const std::string& path, const Picture& picture) {
+std::error_code writePng(const std::string& path, const Picture& picture) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.width);
@@ -20,16 +22,16 @@ bool writePng(const std::string& path, const Picture& picture) {
         rgb[3 * i + 1] = static_cast<png_byte>(picture.pixels[i] >> 8);
         rgb[3 * i + 2] = static_cast<png_byte>(picture.pixels[i]);
     }
-    const std::string temporary = path + ".tmp";
-    if (!png_image_write_to_file(&image, temporary.c_str(), 0, rgb.data(), 0, nullptr)) {
-        std::remove(temporary.c_str());
-        return false;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr)) {
+        return std::make_error_code(std::errc::invalid_argument);
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
+    std::vector<png_byte> encoded(size);
+    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr)) {
+        return std::make_error_code(std::errc::invalid_argument);
     }
-    return true;
+    return writeOutputFile(
+        path, std::string_view(reinterpret_cast<const char*>(encoded.data()), size));
 }
 
 }  // namespace qx2

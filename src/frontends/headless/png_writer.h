@@ -2,12 +2,14 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 #include "platform/scanout.h"
 
 namespace qx2 {
 
-// Returns false (with nothing left at `path`) when the file cannot be written.
-bool writePng(const std::string& path, const Picture& picture);
+// Writes `picture` to `path` as an output file (common/output_file.h): an error, with nothing
+// changed at `path`, when it cannot be written there.
+std::error_code writePng(const std::string& path, const Picture& picture);
 
 }  // namespace qx2

@@ -1,12 +1,8 @@
 #include "frontends/terminal/screen_model.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 #include "common/cp437.h"
-#include "platform/rom_fonts.h"
-#include "platform/scanout.h"
 
 namespace qx2::terminal {
 namespace {
@@ -30,28 +26,7 @@ char32_t sextant(int bits) {
     }
 }
 
-const std::uint8_t* romGlyphs(int height) {
-    switch (height) {
-        case 8: return kRomFont8x8;
-        case 14: return kRomFont8x14;
-        case 16: return kRomFont8x16;
-        default: return nullptr;
-    }
-}
-
-std::uint32_t dacRgb(const VideoAdapter& video, int index) {
-    const auto& e = video.dac[static_cast<std::size_t>(index & video.pelMask & 0xFF)];
-    return (static_cast<std::uint32_t>(dacTo8Bit(e[0])) << 16) |
-           (static_cast<std::uint32_t>(dacTo8Bit(e[1])) << 8) | dacTo8Bit(e[2]);
-}
-
-// The font plane's offsets of the eight character maps (sequencer register 03h numbering).
-constexpr std::uint32_t kMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
-                                         0x2000, 0x6000, 0xA000, 0xE000};
-
-void buildPicture(const VideoAdapter& video, bool monochromeMonitor, int columns, int rows,
-                  ScreenModel& model) {
-    const Picture picture = scanOut(video, monochromeMonitor, 0);
+void buildPicture(const DisplayFrame& frame, int columns, int rows, ScreenModel& model) {
     model.resize(columns, rows);
     for (auto& cell : model.cells) cell = Cell{U' ', 0, 0, false};
     model.graphics = true;
@@ -70,14 +45,15 @@ void buildPicture(const VideoAdapter& video, bool monochromeMonitor, int columns
     model.pictureHalfRows = halfRows;
     // Each half cell is the average of the pixels it covers.
     auto average = [&](int sx, int sy) {
-        const int x0 = sx * picture.width / width;
-        const int x1 = std::max(x0 + 1, (sx + 1) * picture.width / width);
-        const int y0 = sy * picture.height / halfRows;
-        const int y1 = std::max(y0 + 1, (sy + 1) * picture.height / halfRows);
+        const int x0 = sx * frame.width / width;
+        const int x1 = std::max(x0 + 1, (sx + 1) * frame.width / width);
+        const int y0 = sy * frame.height / halfRows;
+        const int y1 = std::max(y0 + 1, (sy + 1) * frame.height / halfRows);
         std::uint32_t r = 0, g = 0, b = 0, n = 0;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
-                const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+                const std::uint32_t p =
+                    frame.colours[frame.pixels[static_cast<std::size_t>(y * frame.width + x)]];
                 r += (p >> 16) & 0xFF;
                 g += (p >> 8) & 0xFF;
                 b += p & 0xFF;
@@ -117,117 +93,46 @@ char32_t blockForGlyph(const std::uint8_t* rows, int height, BlockStyle style) {
     return style == BlockStyle::sextants ? sextant(bits) : kQuadrants[bits];
 }
 
-void buildScreen(const VideoAdapter& video, bool monochromeMonitor, int terminalColumns,
-                 int terminalRows, BlockStyle style, ScreenModel& model) {
+void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRows,
+                 BlockStyle style, ScreenModel& model) {
     // Reset field by field: the cells keep their storage from frame to frame.
     model.cursorVisible = false;
     model.cursorX = model.cursorY = 0;
     model.graphics = false;
     model.pictureLeft = model.pictureTop = model.pictureWidth = model.pictureHalfRows = 0;
-    if (video.mode13h) {
-        buildPicture(video, monochromeMonitor, terminalColumns, terminalRows, model);
+    if (frame.content == DisplayFrame::Content::graphics) {
+        buildPicture(frame, terminalColumns, terminalRows, model);
         return;
     }
-    const Adapter adapter = video.adapter();
-    const bool egaClass = video.egaClass();
-    const bool hasAc = video.hasAttributeController();
-
-    const TextGeometry geometry = textGeometry(video);
-    const int charHeight = geometry.charHeight;
+    const TextGeometry& geometry = frame.geometry;
     const int columns = geometry.columns;
-    const int lines = geometry.lines;
-    const int cellWidth = geometry.cellWidth;
-    const int rows = std::max(1, lines / charHeight);
-    const int pitch = geometry.pitch;
+    const int rows = std::max(1, geometry.lines / geometry.charHeight);
     model.resize(columns, rows);
+    if (frame.content == DisplayFrame::Content::blank) {
+        for (auto& cell : model.cells) cell = Cell{U' ', frame.overscan, frame.overscan, false};
+        return;
+    }
 
     // Scrolling, as the scan-out places the picture, to the nearest whole cell.
-    const TextOrigin shown = textOrigin(video);
-    const int offsetX = shown.bytePan * cellWidth + shown.pixelShift;
-    const int rowShift = (shown.presetRow + charHeight / 2) / charHeight;
-    const int columnShift = (offsetX + cellWidth / 2) / cellWidth;
-    const int origin = shown.start + rowShift * pitch + columnShift;
-
-    bool blinkEnabled, monoAttributes;
-    if (hasAc) {
-        blinkEnabled = (video.attribute[0x10] & 0x08) != 0;
-        monoAttributes = (video.attribute[0x10] & 0x02) != 0;
-    } else {
-        blinkEnabled = (video.modeSelect & 0x20) != 0;
-        monoAttributes = adapter == Adapter::mda;
-    }
-    const bool displayOn = !hasAc || (video.attributeIndex & 0x20) != 0;
-    if (!displayOn) {
-        const std::uint32_t overscan = video.hasDac() ? dacRgb(video, video.attribute[0x11]) : 0;
-        for (auto& cell : model.cells) cell = Cell{U' ', overscan, overscan, false};
-        return;
-    }
-    std::uint32_t palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = textColour(video, monochromeMonitor, i);
-
-    // Which codes of the two selectable maps differ from the ROM's glyphs.
-    const std::uint8_t* rom = romGlyphs(charHeight);
-    const std::uint8_t mapSelect = video.sequencer[3];
-    const int mapA = ((mapSelect >> 3) & 4) | ((mapSelect >> 2) & 3);
-    const int mapB = ((mapSelect >> 2) & 4) | (mapSelect & 3);
-    const auto& font = video.planes[2];
-    std::array<std::array<bool, 256>, 2> redefined{};
-    if (egaClass && rom) {
-        for (int m = 0; m < 2; ++m) {
-            const std::uint32_t base = kMapOffset[m == 0 ? mapA : mapB];
-            for (int code = 0; code < 256; ++code) {
-                redefined[m][code] = std::memcmp(&font[base + static_cast<std::uint32_t>(code) * 32u],
-                                                 rom + code * charHeight,
-                                                 static_cast<std::size_t>(charHeight)) != 0;
-            }
-        }
-    }
-
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const int address = (origin + r * pitch + c) & 0xFFFF;
-            const std::uint32_t byteOffset = (static_cast<std::uint32_t>(address) * 2) & 0xFFFF;
-            const std::uint8_t code = video.planes[0][byteOffset];
-            const std::uint8_t attr = video.planes[1][(byteOffset + 1) & 0xFFFF];
-            int fg = attr & 0x0F;
-            int bg = attr >> 4;
-            if (blinkEnabled) bg &= 7;  // blinking characters are drawn steady
+    const int rowShift = (frame.presetRow + geometry.charHeight / 2) / geometry.charHeight;
+    const int columnShift = (frame.pixelShift + geometry.cellWidth / 2) / geometry.cellWidth;
+    const int lastRow = std::min(rows, frame.gridRows - rowShift);
+    const int lastColumn = std::min(columns, frame.gridColumns - columnShift);
+    for (int r = 0; r < lastRow; ++r) {
+        for (int c = 0; c < lastColumn; ++c) {
+            const TextCell& shown = frame.cell(r + rowShift, c + columnShift);
             Cell& cell = model.at(c, r);
-            if (monoAttributes) {
-                if ((attr & 0x77) == 0x70) {
-                    fg = 0;
-                    bg = 7 | (bg & 8);
-                } else {
-                    cell.underline = (attr & 0x07) == 0x01;
-                    fg = (attr & 0x07) ? (7 | (attr & 8)) : 0;
-                    bg = blinkEnabled ? 0 : (attr & 0x80 ? 8 : 0);
-                }
+            cell.fg = shown.fg;
+            cell.bg = shown.bg;
+            cell.underline = shown.underline;
+            cell.ch = frame.glyphRedefined(shown)
+                          ? blockForGlyph(frame.glyph(shown), geometry.charHeight, style)
+                          : cp437::toUnicode(shown.code);
+            if (frame.cursor.visible && shown.cursor && !model.cursorVisible) {
+                model.cursorVisible = true;
+                model.cursorX = c;
+                model.cursorY = r;
             }
-            cell.fg = palette[fg];
-            cell.bg = palette[bg];
-            const int map = (attr & 0x08) ? 0 : 1;
-            if (redefined[map][code]) {
-                const std::uint32_t base = kMapOffset[map == 0 ? mapA : mapB];
-                cell.ch = blockForGlyph(&font[base + code * 32u], charHeight, style);
-            } else {
-                cell.ch = cp437::toUnicode(code);
-            }
-        }
-    }
-
-    // The hardware cursor, where it falls on the screen.
-    const int cursorStart = video.crtc[0x0A] & 0x1F;
-    const int cursorEnd = video.crtc[0x0B] & 0x1F;
-    const int location = (video.crtc[0x0E] << 8) | video.crtc[0x0F];
-    const int relative = location - origin;
-    if (!(video.crtc[0x0A] & 0x20) && cursorStart <= cursorEnd && cursorStart < charHeight &&
-        relative >= 0 && pitch > 0) {
-        const int row = relative / pitch;
-        const int column = relative % pitch;
-        if (row < rows && column < columns) {
-            model.cursorVisible = true;
-            model.cursorX = column;
-            model.cursorY = row;
         }
     }
 }

@@ -1,15 +1,14 @@
-// What the terminal should show: a grid of character cells with colours, made from the
-// adapter's state the way the monitor would show it, at cell precision. Text modes follow the
-// CRT controller's (latched) start address, offset, preset row scan and pel panning, the
-// attribute palette and the DAC; characters whose glyphs the program has redefined in the font
-// become block mosaics of their pixels. Mode 13h becomes half-block pixels fitted to the
-// terminal.
+// What the terminal should show: a grid of character cells with colours, made from the decoded
+// display frame at cell precision: the cells' colours are the monitor's, scrolling and panning
+// go to the nearest whole cell, blinking characters stay steady and the cursor is the
+// terminal's own. Characters whose glyphs the program has redefined in the font become block
+// mosaics of their pixels. Mode 13h becomes half-block pixels fitted to the terminal.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/video_adapter.h"
+#include "platform/display_frame.h"
 
 namespace qx2::terminal {
 
@@ -54,8 +53,8 @@ char32_t blockForGlyph(const std::uint8_t* rows, int height, BlockStyle style);
 // The screen as the monitor shows it now. Text modes give their own size (80x25 normally);
 // mode 13h fills `terminalColumns` x `terminalRows`, keeping the 4:3 picture shape with
 // square half cells.
-void buildScreen(const VideoAdapter& video, bool monochromeMonitor, int terminalColumns,
-                 int terminalRows, BlockStyle style, ScreenModel& model);
+void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRows,
+                 BlockStyle style, ScreenModel& model);
 
 // Where a pointer position on the terminal lands in the mouse driver's coordinates: a screen of
 // `driverWidth` x `driverHeight` (640x200 after a reset; the program may set larger ranges, such

@@ -40,8 +40,7 @@ public:
         : tty_(tty),
           clock_(clock),
           parser_(options.escapeTimeoutMs),
-          renderer_(terminal::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"))),
-          monochrome_(options.personality.monochrome()) {
+          renderer_(terminal::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
         const char* sextants = std::getenv("QX2_SEXTANTS");
         if (sextants && *sextants && std::strcmp(sextants, "0") != 0) {
             style_ = terminal::BlockStyle::sextants;
@@ -167,9 +166,7 @@ private:
     // look comes a refresh later; while it waits quietly, whatever could change the screen (a
     // tick, input) wakes the host anyway, and a slow look is enough.
     void showFrame(Machine& machine) {
-        machine.video().advanceTo(machine.now());
-        terminal::buildScreen(machine.video(), monochrome_, size_.columns, size_.rows, style_,
-                              model_);
+        terminal::buildScreen(machine.display(), size_.columns, size_.rows, style_, model_);
         const std::string bytes = renderer_.frame(model_, size_.columns, size_.rows);
         if (!bytes.empty()) {
             tty_.write(bytes);
@@ -185,7 +182,6 @@ private:
     terminal::InputParser parser_;
     terminal::CellRenderer renderer_;
     terminal::BlockStyle style_ = terminal::BlockStyle::quadrants;
-    bool monochrome_;
     terminal::TerminalSize size_;
     terminal::ScreenModel model_, shownModel_;
     Nanoseconds nextFrame_ = 0;

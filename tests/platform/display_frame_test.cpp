@@ -1,0 +1,141 @@
+// The decoded display frame, as the machine hands it to the front ends.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "machine_fixture.h"
+#include "platform/scanout.h"
+
+namespace qx2 {
+namespace {
+
+using testing::MachineFixture;
+
+struct Screen : MachineFixture {
+    Screen() {
+        video(0x0003);
+        for (std::uint32_t i = 0; i < 2000; ++i) {
+            machine.writeWord(0xB8000 + i * 2, static_cast<std::uint16_t>(0x1700 | (0x41 + i % 26)));
+        }
+    }
+    void letTimePass(int refreshes) {
+        machine.clock().spend(machine.video().timing().frame * static_cast<Nanoseconds>(refreshes));
+    }
+};
+
+TEST(Display, FollowsEveryChangeTheProgramMakes) {
+    const auto none = [](Screen&) {};
+    const struct {
+        const char* what;
+        std::function<void(Screen&)> before;
+        std::function<void(Screen&)> change;
+        std::uint64_t refresh = 0;  // the refresh looked at afterwards
+    } cases[] = {
+        {"a character", none, [](Screen& s) { s.machine.writeByte(0xB8000 + 160, '#'); }},
+        {"an attribute", none, [](Screen& s) { s.machine.writeByte(0xB8001 + 160, 0x4E); }},
+        {"a DAC colour", none,
+         [](Screen&) {
+             platform::outPort(0x3C8, 1);
+             for (int v : {63, 0, 0}) platform::outPort(0x3C9, static_cast<std::uint8_t>(v));
+         }},
+        {"a palette register", none,
+         [](Screen&) {
+             platform::inPort(0x3DA);
+             platform::outPort(0x3C0, 0x01);
+             platform::outPort(0x3C0, 0x3C);
+             platform::outPort(0x3C0, 0x20);
+         }},
+        {"the display switched off", none,
+         [](Screen&) {
+             platform::inPort(0x3DA);
+             platform::outPort(0x3C0, 0x11);
+             platform::outPort(0x3C0, 0x04);
+         }},
+        {"the start address, shown from the next latch point", none,
+         [](Screen&) { platform::outPortWord(0x3D4, 0x500D); }},
+        {"the preset row scan, shown from the next latch point", none,
+         [](Screen&) { platform::outPortWord(0x3D4, 0x0508); }},
+        {"the pel panning, shown from the next latch point", none,
+         [](Screen&) {
+             platform::inPort(0x3DA);
+             platform::outPort(0x3C0, 0x33);
+             platform::outPort(0x3C0, 0x03);
+             platform::outPort(0x3C0, 0x20);
+         }},
+        {"the cursor moved by the BIOS", none, [](Screen& s) { s.video(0x0200, 0, 0, 0x0510); }},
+        {"the cursor shape set by the BIOS", none, [](Screen& s) { s.video(0x0100, 0, 0x0007); }},
+        {"blinking switched off by the BIOS", [](Screen& s) { s.machine.writeByte(0xB8001, 0x97); },
+         [](Screen& s) { s.video(0x1003, 0x0000); }},
+        {"a font loaded by the BIOS", none, [](Screen& s) { s.video(0x1112, 0x0000); }},
+        {"character map B selected by the BIOS", none, [](Screen& s) { s.video(0x1103, 0x0001); }},
+        {"the mode set by the BIOS", none, [](Screen& s) { s.video(0x0013); }},
+        {"a pixel in mode 13h", [](Screen& s) { s.video(0x0013); },
+         [](Screen& s) { s.machine.writeByte(0xA0000 + 321, 15); }},
+        {"the cursor blinking off", none, none, kCursorBlinkRefreshes},
+        {"characters blinking off", [](Screen& s) { s.machine.writeByte(0xB8001, 0x97); }, none,
+         kCharacterBlinkRefreshes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s;
+        c.before(s);
+        s.letTimePass(1);
+        const Picture before = scanOut(s.machine.displayAt(0));
+        c.change(s);
+        s.machine.displayAt(c.refresh);  // looked at before the change can have been latched
+        s.letTimePass(2);
+        const Picture shown = scanOut(s.machine.displayAt(c.refresh));
+        EXPECT_FALSE(shown.pixels == before.pixels) << "the change shows";
+        EXPECT_TRUE(shown.pixels == scanOut(s.machine.video(), false, c.refresh).pixels)
+            << "the machine's frame is the adapter's state decoded afresh";
+    }
+}
+
+TEST(Display, BlinksExactlyWhenThePictureChangesByItself) {
+    const struct {
+        const char* what;
+        std::function<void(Screen&)> set;
+        bool blinks;
+    } cases[] = {
+        {"the cursor on", [](Screen&) {}, true},
+        {"the cursor off", [](Screen& s) { s.video(0x0100, 0, 0x2000); }, false},
+        {"the cursor off, a blinking character",
+         [](Screen& s) {
+             s.video(0x0100, 0, 0x2000);
+             s.machine.writeByte(0xB8001 + 800, 0x87);
+         },
+         true},
+        {"the cursor off, attribute bit 7 brightening",
+         [](Screen& s) {
+             s.video(0x0100, 0, 0x2000);
+             s.video(0x1003, 0x0000);
+             s.machine.writeByte(0xB8001 + 800, 0x87);
+         },
+         false},
+        {"the cursor shape empty", [](Screen& s) { s.video(0x0100, 0, 0x0E02); }, false},
+        {"the display off, the cursor on",
+         [](Screen&) {
+             platform::inPort(0x3DA);
+             platform::outPort(0x3C0, 0x11);
+         },
+         false},
+        {"mode 13h", [](Screen& s) { s.video(0x0013); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s;
+        c.set(s);
+        s.letTimePass(1);
+        const DisplayFrame first = s.machine.displayAt(0);
+        EXPECT_EQ(first.blinks(), c.blinks);
+        bool changed = false;
+        for (std::uint64_t refresh = 1; refresh <= 2 * kCharacterBlinkRefreshes; ++refresh) {
+            changed = changed || !(scanOut(s.machine.displayAt(refresh)).pixels ==
+                                   scanOut(first).pixels);
+        }
+        EXPECT_EQ(changed, c.blinks) << "the picture changed within two blinks";
+    }
+}
+
+}  // namespace
+}  // namespace qx2
