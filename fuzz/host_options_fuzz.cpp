@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     argv.push_back(nullptr);
 
     qx2::HostOptions options;
-    bool help = false;
-    const auto error = qx2::parseHostOptions(static_cast<int>(argv.size() - 1), argv.data(), options, help);
+    qx2::HostRequest request = qx2::HostRequest::run;
+    const auto error = qx2::parseHostOptions(static_cast<int>(argv.size() - 1), argv.data(), options, request);
     if (error) {
         if (error->empty()) qx2::fuzz::fail("an empty error");
         return 0;
