@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the fuzzers with clang (in build-fuzz/, or $FUZZ_BUILD) and runs each harness for
-# SECONDS (default 60), FUZZ_PARALLEL of them side by side (default 8). Each starts from its seed
-# corpus (fuzz/corpus/NAME) and what earlier runs there found (build-fuzz/corpus/NAME). An input that makes a harness fail
-# (a crash, a sanitizer report, a leak, a timeout, running out of memory) is copied to
-# fuzz/regressions/NAME/, which the test suite replays, and the script fails.
+# SECONDS (default 60), FUZZ_PARALLEL of them side by side (default 4, leaving cores for others).
+# Each starts from its seed corpus (fuzz/corpus/NAME) and what earlier runs there found
+# (build-fuzz/corpus/NAME). An input that makes a harness fail (a crash, a sanitizer report, a
+# leak, a timeout, running out of memory) is copied to fuzz/regressions/NAME/, which the test
+# suite replays, and the script fails. QX2_JOBS sets the build's jobs.
 # Usage: scripts/fuzz.sh [SECONDS [HARNESS...]]
 set -eu
 cd "$(dirname "$0")/.."
@@ -11,12 +12,12 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 all="script host_options terminal_input pictures qx2pic_dat qx2pic_png contentc_manifest contentc_article"
 harnesses=${*:-$all}
-parallel=${FUZZ_PARALLEL:-8}
+parallel=${FUZZ_PARALLEL:-4}
 build=${FUZZ_BUILD:-build-fuzz}
 
 CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQX2_FUZZ=ON -DQX2_WERROR=ON -DQX2_BUILD_TESTS=OFF -DQX2_BUILD_BENCH=OFF -DQX2_WINDOW=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzzers
+cmake --build "$build" -j"${QX2_JOBS:-$(nproc)}" --target fuzzers
 
 mkdir -p "$build/logs"
 # One core a fuzzer: the PNG quantiser would otherwise spread over every core (OpenMP).

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds qx2 three times with warnings as errors and runs every test in each build: optimised with
 # GCC and with clang (the builds packagers make), and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs each fuzzer for 20 s, side by side. QX2_JOBS sets how
+# UndefinedBehaviorSanitizer, then runs each fuzzer for 20 s, four side by side. QX2_JOBS sets how
 # many compile and test jobs run at once (default: one per processor).
 set -eu
 cd "$(dirname "$0")/.."

@@ -1,7 +1,6 @@
 // Whole headless runs: the command-line contract that scripts and demos rely on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
