@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds qx2 three times with warnings as errors and runs every test in each build: optimised with
 # GCC and with clang (the builds packagers make), and with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. QX2_JOBS sets how many compile and test jobs run at once (default:
+# one per processor).
 set -eu
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${QX2_JOBS:-$(nproc)}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQX2_WERROR=ON
 cmake --build build -j"$jobs"

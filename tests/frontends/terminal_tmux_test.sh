@@ -13,12 +13,12 @@ pictures=$(realpath "$2")
 shift 2
 all_cases=(keys sigterm sighup sigsegv sigabrt picture out_of_memory)
 
-# ---- One case's terminal: a private tmux server with a shell in a scratch directory.
+# ---- One case's terminal: a private tmux server (its socket in the case's scratch directory, so
+# nothing is left behind) with a shell in that directory.
 
-tm() { tmux -L "$socket" "$@"; }
+tm() { tmux -S "$work/tmux.socket" "$@"; }
 
 begin_case() {
-    socket="qx2-terminal-test-$$-$1"
     work=$(mktemp -d)
     trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
     tm -f /dev/null new-session -d -s t -x 100 -y 30 -c "$work" \
@@ -73,7 +73,7 @@ our_qx2() {
     [[ "$parent" == "$(tm display -p -t t '#{pane_pid}')" ]] && echo "$pid"
 }
 
-exit_status() { screen | grep -o 'EXIT=[0-9]*' | tail -n 1 | cut -d= -f2; }
+exit_status() { screen | grep -o 'EXIT=[0-9]\+' | tail -n 1 | cut -d= -f2; }
 exited() { [[ -n "$(exit_status)" ]]; }
 
 # Waits for the program to end with `status` and checks that the tty settings, the cursor, the
@@ -217,11 +217,13 @@ for name in "${cases[@]}"; do
 done
 
 logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
 pids=()
+trap 'rm -rf "$logs"' EXIT
+# Stopped from outside (a test timeout): each case, told to end, takes its tmux server down.
+trap '((${#pids[@]} > 0)) && kill "${pids[@]}" 2>/dev/null; wait; exit 143' TERM INT HUP
 for name in "${cases[@]}"; do
     (
-        begin_case "$name"
+        begin_case
         "case_$name"
     ) >"$logs/$name" 2>&1 &
     pids+=($!)
