@@ -48,12 +48,17 @@ int main(int argc, char** argv) {
 
     qx2::FrontEnd frontEnd = options.frontEnd;
     if (frontEnd == qx2::FrontEnd::automatic) {
+        std::string windowProblem;
 #if defined(QX2_HAVE_WINDOW)
-        if (qx2::windowDisplayAvailable()) frontEnd = qx2::FrontEnd::window;
+        if (qx2::windowDisplayAvailable(windowProblem)) frontEnd = qx2::FrontEnd::window;
 #endif
         if (frontEnd == qx2::FrontEnd::automatic) {
-            frontEnd = isatty(STDOUT_FILENO) && isatty(STDIN_FILENO) ? qx2::FrontEnd::terminal
-                                                                     : qx2::FrontEnd::headless;
+            const bool terminal = isatty(STDOUT_FILENO) && isatty(STDIN_FILENO);
+            frontEnd = terminal ? qx2::FrontEnd::terminal : qx2::FrontEnd::headless;
+            if (!windowProblem.empty()) {
+                std::fprintf(stderr, "qx2: no window: %s%s\n", windowProblem.c_str(),
+                             terminal ? "; using the terminal" : "");
+            }
         }
     }
     switch (frontEnd) {

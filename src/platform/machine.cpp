@@ -183,6 +183,7 @@ void Machine::deliverInterrupts() {
         hostDeadline_ = ~Nanoseconds{0};
         host_->deadlineReached(*this);
     }
+    if (breakForced_ && interruptDepth_ == 0) [[unlikely]] raiseBreakIfPending();
     while (interruptFlag_ && interruptDepth_ == 0) {
         if ((irr_ & 0x01) && !(imr_ & 0x01) && !(isr_ & 0x01)) {
             irr_ &= static_cast<std::uint8_t>(~0x01);

@@ -135,6 +135,9 @@ public:
     // One keystroke into the BIOS keyboard buffer; dropped with a beep when it is full.
     void pressKey(std::uint8_t scanCode, std::uint8_t ascii);
     void pressCtrlBreak();
+    // Ends the run as a break does, without waiting for DOS to look for one (the window was
+    // closed): the break is raised at the program's next entry point, wherever it is.
+    void breakAtNextEntry() { breakForced_ = true; }
     void setShiftFlags(std::uint8_t flags);
     bool keyboardBufferEmpty() const;
     // Mouse: an absolute position in the driver's coordinates, and the buttons held.
@@ -243,6 +246,7 @@ private:
 
     // DOS.
     bool dosBreakPending_ = false;
+    bool breakForced_ = false;
     void (*breakHandler_)() = nullptr;
     bool breakIgnored_ = false;
     bool inBreakHandler_ = false;

@@ -22,7 +22,7 @@ void Machine::setBreakHandler(void (*handler)()) {
 void Machine::raiseBreakIfPending() {
     // DOS looks for Ctrl-C at the head of the buffer and for the Ctrl-Break flag at each
     // console check, and raises int 23h.
-    bool raise = dosBreakPending_;
+    bool raise = dosBreakPending_ || breakForced_;
     if (!keyboardBufferEmpty() && lowByte(bdaWord(bdaWord(bda::kKeyboardHead))) == 0x03 &&
         highByte(bdaWord(bdaWord(bda::kKeyboardHead))) != 0) {
         raise = true;
@@ -32,6 +32,7 @@ void Machine::raiseBreakIfPending() {
     }
     if (!raise || inBreakHandler_) return;
     dosBreakPending_ = false;
+    breakForced_ = false;
     if (dosBreakWordPending()) {
         // Ctrl-Break left a zero word in the buffer; DOS swallows it.
         Regs discard;

@@ -81,6 +81,9 @@ std::uint16_t graphicalPointerAvailable() {
     dcc.ax = 0x1A00;
     platform::interrupt(0x10, dcc);
     if (dcc.ah() != 0x1A && (dcc.bl() == 0x07 || dcc.bl() == 0x08)) return 1;
+    // An MCGA (display codes 0Ah-0Ch) keeps its character generator out of the processor's
+    // reach: the arrow's glyphs cannot be written there, whatever the EGA test says.
+    if (dcc.al() == 0x1A && dcc.bl() >= 0x0A && dcc.bl() <= 0x0C) return 0;
 
     Regs ega;
     ega.setAh(0x12);

@@ -96,6 +96,54 @@ TEST(WindowKeys, F11AndF12AloneAreTheWindowsOwn) {
     EXPECT_EQ(scaling.command, WindowCommand::toggleScaling);
 }
 
+TEST(WindowKeys, PrintScreenTakesScreenshots) {
+    const struct {
+        const char* what;
+        std::uint16_t modifiers;
+        Kind kind;
+        WindowCommand command;
+    } cases[] = {
+        {"alone", KMOD_NONE, Kind::command, WindowCommand::screenshot},
+        {"with a lock", KMOD_CAPS, Kind::command, WindowCommand::screenshot},
+        {"with Shift", KMOD_RSHIFT, Kind::command, WindowCommand::aspectScreenshot},
+        {"with Ctrl", KMOD_LCTRL, Kind::ignore, {}},
+        {"with Alt", KMOD_LALT, Kind::ignore, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeyAction action = translateKeyPress(SDLK_PRINTSCREEN, c.modifiers);
+        ASSERT_EQ(action.kind, c.kind);
+        if (c.kind == Kind::command) {
+            EXPECT_EQ(action.command, c.command);
+        }
+    }
+}
+
+TEST(WindowKeys, WheelNotchesGiveThreeArrowStrokesEach) {
+    const struct {
+        const char* what;
+        std::vector<float> turns;
+        int last;  // strokes from the last turn: positive Up, negative Down
+    } cases[] = {
+        {"a notch away", {1}, 3},
+        {"a notch towards", {-1}, -3},
+        {"two notches at once", {2}, 6},
+        {"halves add up", {0.5f, 0.5f}, 3},
+        {"a half alone", {0.5f}, 0},
+        {"turning back starts afresh", {0.75f, -0.5f}, 0},
+        {"then a whole notch back", {0.75f, -0.5f, -0.5f}, -3},
+        {"the rest of a fraction stays", {1.5f, 0.5f}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WheelKeys wheel;
+        std::vector<KeyStroke> strokes;
+        for (float turn : c.turns) strokes = wheel.turn(turn);
+        ASSERT_EQ(static_cast<int>(strokes.size()), c.last < 0 ? -c.last : c.last);
+        for (const KeyStroke& stroke : strokes) EXPECT_EQ(wordOf(stroke), c.last > 0 ? 0x4800 : 0x5000);
+    }
+}
+
 TEST(WindowKeys, TextGivesCharactersWithTheirKeys) {
     const struct {
         const char* text;

@@ -78,13 +78,14 @@ std::string firstDifferences(const Picture& actual, const Picture& expected) {
     return report;
 }
 
-TEST(GraphicalPointerAvailable, AnswersForEgaClassBiosesOnly) {
+TEST(GraphicalPointerAvailable, AnswersWhereTheFontCanBeWritten) {
     struct Case {
         Adapter adapter;
         std::uint16_t available;
     };
+    // The MCGA answers the EGA test, but its font is not reachable: no arrow there.
     const Case cases[] = {{Adapter::vga, 1}, {Adapter::vgaMono, 1}, {Adapter::ega, 1},
-                          {Adapter::cga, 0}, {Adapter::mda, 0}};
+                          {Adapter::mcga, 0}, {Adapter::cga, 0},    {Adapter::mda, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(adapterName(c.adapter));
         PointerMachine pc(personalityFor(c.adapter));

@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     Adapters, MouseInitTest,
     ::testing::Values(InitCase{"vga", Adapter::vga, false, 1, 0xB800, 16, 1},
                       InitCase{"ega", Adapter::ega, false, 1, 0xB800, 14, 1},
+                      InitCase{"mcga_gets_the_attribute_pointer", Adapter::mcga, false, 0, 0xB800, 16, 8},
                       InitCase{"cga", Adapter::cga, false, 0, 0xB800, 8, 8},
                       InitCase{"mda_bios_without_row_count", Adapter::mda, false, 0, 0xB000, 8, 8},
                       InitCase{"vga_under_desqview", Adapter::vga, true, 0, 0xB800, 16, 8}),

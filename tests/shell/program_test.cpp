@@ -182,12 +182,82 @@ TEST(Break, CtrlCAndCtrlBreakEndTheProgramCleanly) {
         Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
         const Outcome run = runWith(machine, {[&](Machine& m) {
                                     if (ctrlBreak) {
-                                        m.pressCtrlBreak();
+                                        m.breakAtNextEntry();
                                     } else {
                                         m.pressKey(0x2E, 0x03);
                                     }
                                 }});
         EXPECT_EQ(run.status, 0) << ctrlBreak;
+        EXPECT_EQ(machine.bdaByte(bda::kVideoMode), 3);
+        EXPECT_EQ(timerVector(machine), kBiosTimer);
+        EXPECT_FALSE(machine.mouseHandlerInstalled());
+    }
+}
+
+// Plays steps at set times of the virtual clock and lets time pass while the program waits.
+class TimedHost final : public Host {
+public:
+    struct Step {
+        Nanoseconds at;
+        std::function<void(Machine&)> act;
+    };
+    TimedHost(Machine& machine, std::vector<Step> steps) : steps_(std::move(steps)) {
+        if (!steps_.empty()) machine.setHostDeadline(steps_.front().at);
+    }
+    void inputIdle(Machine& machine, bool quiet) override {
+        if (!quiet) return;
+        if (next_ >= steps_.size()) throw HostStop{99};
+        machine.idleUntil(std::min(steps_[next_].at, machine.now() + 50'000'000));
+    }
+    void deadlineReached(Machine& machine) override {
+        while (next_ < steps_.size() && steps_[next_].at <= machine.now()) steps_[next_++].act(machine);
+        if (next_ < steps_.size()) machine.setHostDeadline(steps_[next_].at);
+    }
+
+private:
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+};
+
+TEST(Break, AForcedBreakEndsTheProgramWhereverItIs) {
+    constexpr Nanoseconds kMs = 1'000'000;
+    auto keyAt = [](Nanoseconds at, std::uint8_t scan, std::uint8_t ascii) {
+        return TimedHost::Step{at, [=](Machine& m) { m.pressKey(scan, ascii); }};
+    };
+    struct Case {
+        const char* where;
+        std::vector<TimedHost::Step> before;
+        Nanoseconds breakAt;
+    };
+    const Case cases[] = {
+        {"the start-up fade", {}, 100 * kMs},
+        {"later in the start-up fade", {}, 700 * kMs},
+        {"the menu bar's fade-in", {}, 1500 * kMs},
+        {"the menus waiting for a key", {}, 6000 * kMs},
+        {"an exit transition",
+         {keyAt(4000 * kMs, 0x1E, 0), keyAt(5000 * kMs, 0x1C, 0x0D), keyAt(7000 * kMs, 0x01, 0x1B)},
+         7030 * kMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+        std::vector<TimedHost::Step> steps = c.before;
+        Nanoseconds requested = 0;
+        steps.push_back({c.breakAt, [&](Machine& m) {
+                             requested = m.now();
+                             m.breakAtNextEntry();
+                         }});
+        TimedHost host(machine, std::move(steps));
+        int status = -1;
+        try {
+            status = runProgram(machine, host, {}, /*echoScreen=*/false);
+        } catch (const HostStop& stop) {
+            status = stop.status;
+        }
+        EXPECT_EQ(status, 0);
+        ASSERT_GT(requested, 0);
+        // The break handler's own work (a mode set, the mouse reset) is all that is left.
+        EXPECT_LT(machine.now() - requested, 20 * kMs);
         EXPECT_EQ(machine.bdaByte(bda::kVideoMode), 3);
         EXPECT_EQ(timerVector(machine), kBiosTimer);
         EXPECT_FALSE(machine.mouseHandlerInstalled());

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
 #include "frontends/window/display_watch.h"
+#include "frontends/window/screenshot.h"
+#include "frontends/window/video_driver.h"
 #include "frontends/window/window_keys.h"
 #include "frontends/window/window_layout.h"
 #include "frontends/window/window_scale.h"
@@ -21,7 +26,7 @@ namespace {
 
 constexpr char kTitle[] = "The Hollow Lantern #2";
 // After the window is closed the program gets this long to end through its break handler.
-constexpr Nanoseconds kCloseGrace = 2'000'000'000;
+constexpr Nanoseconds kCloseGrace = 250'000'000;
 // The exit status when the program had to be stopped without ending by itself.
 constexpr int kForcedStopStatus = 1;
 // While the program is busy, host events are fetched at most this often.
@@ -40,6 +45,7 @@ public:
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
         if (staging_) SDL_FreeSurface(staging_);
+        if (sharp_) SDL_DestroyTexture(sharp_);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -227,28 +233,73 @@ private:
     }
 
     bool drawWithRenderer(bool whole, const std::vector<LineBand>& bands) {
-        if (whole || !texture_ || textureWidth_ != picture_.width || textureHeight_ != picture_.height) {
-            upload();
-        } else {
-            // Only the changed lines go to the texture; the graphics processor scales it all.
-            const int pitch = picture_.width * static_cast<int>(sizeof(std::uint32_t));
-            for (const LineBand& band : bands) {
-                const SDL_Rect rect{band.left, band.first, band.width, band.count};
-                SDL_UpdateTexture(texture_, &rect,
-                                  &picture_.pixels[static_cast<std::size_t>(band.first) * static_cast<std::size_t>(picture_.width) +
-                                                   static_cast<std::size_t>(band.left)],
-                                  pitch);
-            }
-        }
         int outputWidth = 0, outputHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
         area_ = pictureArea(outputWidth, outputHeight, picture_.height, integer_);
+        SDL_Texture* shown = integer_ ? scaleSharply(whole, bands) : uploadForSmooth(whole, bands);
+        if (!shown) return false;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         const SDL_Rect target{area_.x, area_.y, area_.width, area_.height};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        SDL_RenderCopy(renderer_, shown, nullptr, &target);
         SDL_RenderPresent(renderer_);
         return true;
+    }
+
+    // Smooth: the picture goes to the graphics processor as it is, which scales it.
+    SDL_Texture* uploadForSmooth(bool whole, const std::vector<LineBand>& bands) {
+        if (whole || !texture_ || textureWidth_ != picture_.width || textureHeight_ != picture_.height) {
+            upload();
+            return texture_;
+        }
+        // Only the changed lines go to the texture.
+        const int pitch = picture_.width * static_cast<int>(sizeof(std::uint32_t));
+        for (const LineBand& band : bands) {
+            const SDL_Rect rect{band.left, band.first, band.width, band.count};
+            SDL_UpdateTexture(texture_, &rect,
+                              &picture_.pixels[static_cast<std::size_t>(band.first) * static_cast<std::size_t>(picture_.width) +
+                                               static_cast<std::size_t>(band.left)],
+                              pitch);
+        }
+        return texture_;
+    }
+
+    // Sharp: the graphics processor's filters cannot share out pixels evenly, so the picture is
+    // scaled here to the area's size (only the part showing what changed) and copied as it is.
+    SDL_Texture* scaleSharply(bool whole, const std::vector<LineBand>& bands) {
+        const int width = area_.width, height = area_.height;
+        if (width <= 0 || height <= 0) return nullptr;
+        if (!scaler_.matches(picture_.width, picture_.height, width, height, ScaleMode::sharp)) whole = true;
+        scaler_.configure(picture_.width, picture_.height, width, height, ScaleMode::sharp);
+        if (!sharp_ || sharpWidth_ != width || sharpHeight_ != height) {
+            if (sharp_) SDL_DestroyTexture(sharp_);
+            sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                       width, height);
+            if (!sharp_) fail("cannot make the picture texture");
+            SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeNearest);
+            sharpWidth_ = width;
+            sharpHeight_ = height;
+            sharpPixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+            whole = true;
+        }
+        const int pitch = width * static_cast<int>(sizeof(std::uint32_t));
+        if (whole) {
+            scaler_.draw(picture_, {0, height}, sharpPixels_.data(), width);
+            SDL_UpdateTexture(sharp_, nullptr, sharpPixels_.data(), pitch);
+            return sharp_;
+        }
+        for (const LineBand& band : bands) {
+            const RowSpan rows = scaler_.rowsShowing(band);
+            const RowSpan columns = scaler_.columnsShowing(band);
+            if (rows.count <= 0 || columns.count <= 0) continue;
+            scaler_.draw(picture_, rows, columns, sharpPixels_.data(), width);
+            const SDL_Rect rect{columns.first, rows.first, columns.count, rows.count};
+            SDL_UpdateTexture(sharp_, &rect,
+                              &sharpPixels_[static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(width) +
+                                            static_cast<std::size_t>(columns.first)],
+                              pitch);
+        }
+        return sharp_;
     }
 
     // Scales the picture, or the rows showing `bands` of it, into the window's pixels and shows
@@ -258,11 +309,11 @@ private:
         if (!surface || surface->w <= 0 || surface->h <= 0) return false;
         const ViewArea area = pictureArea(surface->w, surface->h, picture_.height, integer_);
         if (!(area == area_) || !scaler_.matches(picture_.width, picture_.height, area.width,
-                                                 area.height, !integer_)) {
+                                                 area.height, scaleMode())) {
             whole = true;
         }
         area_ = area;
-        scaler_.configure(picture_.width, picture_.height, area.width, area.height, !integer_);
+        scaler_.configure(picture_.width, picture_.height, area.width, area.height, scaleMode());
         // The window's pixels take the picture's own format as it is on every common desktop;
         // any other goes through a picture-format copy of the window.
         const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
@@ -324,6 +375,8 @@ private:
                           picture_.width * static_cast<int>(sizeof(std::uint32_t)));
     }
 
+    ScaleMode scaleMode() const { return integer_ ? ScaleMode::sharp : ScaleMode::smooth; }
+
     void applyScaleMode() {
         if (texture_) {
             SDL_SetTextureScaleMode(texture_, integer_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
@@ -332,14 +385,34 @@ private:
 
     void command(WindowCommand which) {
         if (!window_) return;
-        if (which == WindowCommand::toggleFullscreen) {
-            fullscreen_ = !fullscreen_;
-            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        } else {
-            integer_ = !integer_;
-            applyScaleMode();
+        switch (which) {
+            case WindowCommand::toggleFullscreen:
+                fullscreen_ = !fullscreen_;
+                SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                redraw_ = true;
+                break;
+            case WindowCommand::toggleScaling:
+                integer_ = !integer_;
+                applyScaleMode();
+                redraw_ = true;
+                break;
+            case WindowCommand::screenshot: takeScreenshot(picture_); break;
+            case WindowCommand::aspectScreenshot: takeScreenshot(aspectCorrected(picture_)); break;
         }
-        redraw_ = true;
+    }
+
+    // Saves `shot` of what the window shows in the pictures folder and says where.
+    static void takeScreenshot(const Picture& shot) {
+        if (shot.pixels.empty()) return;
+        const auto saved = saveScreenshot(encodePng(shot), picturesFolder(picturesEnvironment()),
+                                          std::time(nullptr));
+        if (const auto* path = std::get_if<std::filesystem::path>(&saved)) {
+            std::error_code error;
+            const std::filesystem::path shown = std::filesystem::absolute(*path, error);
+            std::fprintf(stderr, "qx2: screenshot saved as %s\n", (error ? *path : shown).c_str());
+        } else {
+            std::fprintf(stderr, "qx2: cannot save a screenshot: %s\n", std::get<std::string>(saved).c_str());
+        }
     }
 
     // ---- Closing.
@@ -349,8 +422,9 @@ private:
         closing_ = true;
         closeAt_ = machine.now();
         if (window_) SDL_HideWindow(window_);
-        // The program ends the way it does on Ctrl+Break: through its own break handler.
-        input_.ctrlBreak(machine);
+        // The program ends the way it does on Ctrl+Break, through its own break handler, but
+        // at once: a fade or a transition does not look for a break until it is over.
+        machine.breakAtNextEntry();
         scheduleNext(machine);
     }
 
@@ -395,6 +469,13 @@ private:
                 }
                 break;
             case SDL_MOUSEMOTION: pointerAt(machine, event.motion.x, event.motion.y); break;
+            case SDL_MOUSEWHEEL: {
+                const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                for (const KeyStroke& stroke : wheel_.turn(sign * event.wheel.preciseY)) {
+                    input_.key(stroke, false, machine.now());
+                }
+                break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: mouseButton(machine, event.button); break;
             default: break;
@@ -503,6 +584,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // Sharp scaling with a renderer: the picture scaled to the area, here and in a texture.
+    SDL_Texture* sharp_ = nullptr;
+    int sharpWidth_ = 0, sharpHeight_ = 0;
+    std::vector<std::uint32_t> sharpPixels_;
     // Drawing without a renderer: into the window's surface, through a picture-format copy of
     // it when its format is another.
     bool surfaceDrawing_ = false;
@@ -524,6 +609,7 @@ private:
 
     Nanoseconds lastPump_ = 0;
     PacedInput input_;
+    WheelKeys wheel_;
     bool fed_ = false;
     bool textExpected_ = false;
     int pointerX_ = 0, pointerY_ = 0;
@@ -535,28 +621,46 @@ private:
     bool cursorShown_ = true;
 };
 
-// A display server the user can see: SDL could also take over a text console through the
-// kernel's mode setting, which is no desktop.
-bool desktopNamed() {
-    return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY") ||
-           environmentSet("SDL_VIDEODRIVER");
+// Starts SDL's video on a display someone can see; otherwise says why it cannot.
+std::optional<std::string> startVideo() {
+    const DisplayEnvironment environment = displayEnvironment();
+    const std::string drivers = driversToTry(environment);
+    const bool requested = !environment.requestedDriver.empty();
+    if (!requested && drivers.empty()) return "there is no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string why = SDL_GetError();
+        if (requested) return "SDL_VIDEODRIVER=" + environment.requestedDriver + " does not start (SDL: " + why + ")";
+        return "the display " + namedDisplays(environment) + " cannot be opened (SDL: " + why + ")";
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!showsAWindow(driver, environment)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return "SDL started its " + driver + " video driver, which shows nothing on a screen";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool windowDisplayAvailable() {
-    if (!desktopNamed()) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+bool windowDisplayAvailable(std::string& problem) {
+    problem.clear();
+    const DisplayEnvironment environment = displayEnvironment();
+    // Nothing named (a text console, SSH without X forwarding) is no problem worth a word.
+    if (environment.requestedDriver.empty() && driversToTry(environment).empty()) return false;
+    if (auto why = startVideo()) {
+        problem = *why;
+        return false;
+    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return true;
 }
 
 int runWindow(const HostOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (!desktopNamed() || SDL_Init(SDL_INIT_VIDEO) != 0) {
-        const std::string reason = desktopNamed() ? SDL_GetError() : "no display (DISPLAY is not set)";
-        std::fprintf(stderr, "qx2: cannot open a window: %s\n", reason.c_str());
-        return 1;
+    if (auto why = startVideo()) {
+        std::fprintf(stderr, "qx2: cannot open a window: %s\n", why->c_str());
+        return 2;
     }
     int status = 0;
     {

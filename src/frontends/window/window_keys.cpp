@@ -86,6 +86,12 @@ KeyAction translateKeyPress(SDL_Keycode key, std::uint16_t modifiers) {
                                                : WindowCommand::toggleScaling;
         return action;
     }
+    if (key == kScreenshotKey && !alt && !ctrl) {
+        KeyAction action;
+        action.kind = KeyAction::Kind::command;
+        action.command = shift ? WindowCommand::aspectScreenshot : WindowCommand::screenshot;
+        return action;
+    }
     if (key == SDLK_PAUSE) {
         // Ctrl+Pause is the Break key; Pause alone would halt the PC until the next key.
         if (ctrl) return strokeAction(keyFromName("Ctrl+Break"));
@@ -148,6 +154,18 @@ std::vector<KeyStroke> translateText(std::string_view utf8) {
         if (!code) continue;
         if (auto stroke = keyForCharacter(static_cast<char>(*code))) strokes.push_back(*stroke);
     }
+    return strokes;
+}
+
+std::vector<KeyStroke> WheelKeys::turn(float notches) {
+    if ((notches > 0 && rest_ < 0) || (notches < 0 && rest_ > 0)) rest_ = 0;
+    rest_ += notches;
+    const int whole = static_cast<int>(rest_);
+    rest_ -= static_cast<float>(whole);
+    std::vector<KeyStroke> strokes;
+    const auto stroke = keyFromName(whole > 0 ? "Up" : "Down");
+    if (!stroke) return strokes;
+    for (int i = 0; i < kStrokesPerNotch * (whole > 0 ? whole : -whole); ++i) strokes.push_back(*stroke);
     return strokes;
 }
 

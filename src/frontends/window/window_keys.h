@@ -16,8 +16,10 @@ namespace qx2 {
 // Shift, Ctrl or Alt they reach the program as the usual strokes).
 inline constexpr SDL_Keycode kFullscreenKey = SDLK_F11;
 inline constexpr SDL_Keycode kScalingKey = SDLK_F12;
+// A screenshot: alone at the adapter's resolution, with Shift in the monitor's 4:3 shape.
+inline constexpr SDL_Keycode kScreenshotKey = SDLK_PRINTSCREEN;
 
-enum class WindowCommand { toggleFullscreen, toggleScaling };
+enum class WindowCommand { toggleFullscreen, toggleScaling, screenshot, aspectScreenshot };
 
 struct KeyAction {
     enum class Kind {
@@ -38,6 +40,19 @@ KeyAction translateKeyPress(SDL_Keycode key, std::uint16_t modifiers);
 // The keystrokes for text typed with a character key (UTF-8). Characters outside code page 437
 // give nothing.
 std::vector<KeyStroke> translateText(std::string_view utf8);
+
+// The mouse wheel scrolls as the arrow keys do: each notch away from the user is three Up
+// keystrokes, each towards the user three Down. Wheels that turn in fractions of a notch add up
+// until a whole one is reached; turning back starts afresh.
+class WheelKeys {
+public:
+    static constexpr int kStrokesPerNotch = 3;
+    // `notches`: how far the wheel turned, positive away from the user.
+    std::vector<KeyStroke> turn(float notches);
+
+private:
+    float rest_ = 0;
+};
 
 // The BIOS shift-state byte (0040:0017) for SDL's modifier state. The bits the host keyboard
 // does not report (Scroll Lock, the Insert toggle) are kept from `previous`.

@@ -15,16 +15,29 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
 
 }  // namespace
 
-std::vector<PictureScaler::Tap> PictureScaler::taps(int from, int to, bool smooth) {
+std::vector<PictureScaler::Tap> PictureScaler::taps(int from, int to, ScaleMode mode) {
     std::vector<Tap> result(static_cast<std::size_t>(std::max(to, 0)));
+    const long long f = from, t = to;
     for (int d = 0; d < to; ++d) {
         Tap& tap = result[static_cast<std::size_t>(d)];
-        if (!smooth) {
-            tap.at = tap.next = static_cast<int>(static_cast<long long>(d) * from / to);
+        if (mode == ScaleMode::sharp && to >= from) {
+            // The window pixel covers picture pixels [d * f / t, (d + 1) * f / t): one of them,
+            // or the end of one and the start of the next, weighted by how much of each it covers.
+            const long long at = d * f / t;
+            tap.at = tap.next = static_cast<int>(at);
+            const long long over = (d + 1) * f - (at + 1) * t;  // the next pixel's part, in 1/(f t)
+            if (over <= 0 || at + 1 >= f) continue;
+            const long long weight = (over * 256 + f / 2) / f;
+            if (weight >= 256) {
+                tap.at = tap.next = static_cast<int>(at + 1);
+            } else if (weight > 0) {
+                tap.next = static_cast<int>(at + 1);
+                tap.weight = static_cast<std::uint32_t>(weight);
+            }
             continue;
         }
         // The window pixel's centre in picture pixels, in 1/256ths, less half a pixel.
-        const long long position = ((2LL * d + 1) * from * 256) / (2LL * to) - 128;
+        const long long position = ((2LL * d + 1) * f * 256) / (2 * t) - 128;
         if (position <= 0) continue;  // left of the first pixel's centre: that pixel alone
         tap.at = static_cast<int>(position >> 8);
         tap.next = std::min(tap.at + 1, from - 1);
@@ -34,22 +47,23 @@ std::vector<PictureScaler::Tap> PictureScaler::taps(int from, int to, bool smoot
 }
 
 void PictureScaler::configure(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight,
-                              bool smooth) {
-    if (matches(pictureWidth, pictureHeight, areaWidth, areaHeight, smooth)) return;
+                              ScaleMode mode) {
+    if (matches(pictureWidth, pictureHeight, areaWidth, areaHeight, mode)) return;
     pictureWidth_ = pictureWidth;
     pictureHeight_ = pictureHeight;
     areaWidth_ = areaWidth;
     areaHeight_ = areaHeight;
-    smooth_ = smooth;
-    columns_ = taps(pictureWidth, areaWidth, smooth);
-    rows_ = taps(pictureHeight, areaHeight, smooth);
+    mode_ = mode;
+    columns_ = taps(pictureWidth, areaWidth, mode);
+    rows_ = taps(pictureHeight, areaHeight, mode);
+    blendsColumns_ = std::any_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.weight != 0; });
     blended_.resize(static_cast<std::size_t>(std::max(pictureWidth, 0)));
 }
 
 bool PictureScaler::matches(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight,
-                            bool smooth) const {
+                            ScaleMode mode) const {
     return pictureWidth == pictureWidth_ && pictureHeight == pictureHeight_ &&
-           areaWidth == areaWidth_ && areaHeight == areaHeight_ && smooth == smooth_;
+           areaWidth == areaWidth_ && areaHeight == areaHeight_ && mode == mode_;
 }
 
 RowSpan PictureScaler::showing(const std::vector<Tap>& taps, int first, int count) {
@@ -97,7 +111,7 @@ void PictureScaler::draw(const Picture& picture, const RowSpan& rows, const RowS
             source = blended_.data();
         }
         std::uint32_t* out = area + static_cast<std::ptrdiff_t>(y) * pitch;
-        if (smooth_) {
+        if (blendsColumns_) {
             for (int x = firstColumn; x < lastColumn; ++x) {
                 const Tap& column = columns_[static_cast<std::size_t>(x)];
                 out[x] = blend(source[column.at], source[column.next], column.weight);

@@ -18,13 +18,19 @@ struct RowSpan {
     bool operator==(const RowSpan&) const = default;
 };
 
+// How the picture is scaled. Smooth blends the two nearest picture pixels each way: soft at any
+// size. Sharp gives every picture pixel the same share of window pixels, however uneven the
+// ratio: a window pixel shows the picture pixels under it in proportion, so it is one pixel's
+// colour except where an edge between two falls inside it (the result of repeating each pixel
+// ever more often before blending it down); at a whole multiple each pixel is simply repeated.
+// A picture larger than its area is blended as in smooth.
+enum class ScaleMode { smooth, sharp };
+
 class PictureScaler {
 public:
-    // A picture of `pictureWidth` x `pictureHeight` drawn `areaWidth` x `areaHeight` large:
-    // smooth blends the two nearest picture pixels each way, else each window pixel shows the
-    // nearest one.
-    void configure(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, bool smooth);
-    bool matches(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, bool smooth) const;
+    // A picture of `pictureWidth` x `pictureHeight` drawn `areaWidth` x `areaHeight` large.
+    void configure(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, ScaleMode mode);
+    bool matches(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, ScaleMode mode) const;
 
     // The area's rows that show any of the picture's lines in `band`, and its columns that show
     // any of the band's pixels.
@@ -45,11 +51,12 @@ private:
         int next = 0;
         std::uint32_t weight = 0;
     };
-    static std::vector<Tap> taps(int from, int to, bool smooth);
+    static std::vector<Tap> taps(int from, int to, ScaleMode mode);
     static RowSpan showing(const std::vector<Tap>& taps, int first, int count);
 
     int pictureWidth_ = 0, pictureHeight_ = 0, areaWidth_ = 0, areaHeight_ = 0;
-    bool smooth_ = false;
+    ScaleMode mode_ = ScaleMode::smooth;
+    bool blendsColumns_ = false;
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint32_t> blended_;
 };
