@@ -12,8 +12,9 @@
   const context = canvas.getContext("2d", { alpha: false });
 
   // What tests and the curious can read: when the first picture was drawn (ms since the page's
-  // navigation began), the downloads offered, whether the program has ended.
-  const stats = { firstPicture: null, pictures: 0, downloads: [], ended: null };
+  // navigation began), how often the program has waited for input (it does once it shows its
+  // menus), the downloads offered, whether the program has ended.
+  const stats = { firstPicture: null, pictures: 0, inputWaits: 0, downloads: [], ended: null };
   window.qx2Stats = stats;
 
   const pictureFile = fetch("vga.dat").then((response) => {
@@ -53,10 +54,13 @@
         canvas.height = canvasHeight;
         image = null;
       }
-      canvas.style.left = x / ratio + "px";
-      canvas.style.top = y / ratio + "px";
-      canvas.style.width = width / ratio + "px";
-      canvas.style.height = height / ratio + "px";
+      // Smooth, the page's style keeps the frame in place at once as the page changes size; the
+      // program's frame is the same.
+      canvas.classList.toggle("fit", smooth);
+      canvas.style.left = smooth ? "" : x / ratio + "px";
+      canvas.style.top = smooth ? "" : y / ratio + "px";
+      canvas.style.width = smooth ? "" : width / ratio + "px";
+      canvas.style.height = smooth ? "" : height / ratio + "px";
       canvas.style.imageRendering = smooth ? "auto" : "pixelated";
       sharpBox.checked = !smooth;
     },
@@ -88,6 +92,7 @@
       stats.downloads.push({ name, size: bytes.length });
     },
     waitForInput(milliseconds) {
+      stats.inputWaits++;
       return new Promise((resolve) => {
         const timer = setTimeout(done, milliseconds);
         function done() {
@@ -141,11 +146,20 @@
   // ---- The program.
 
   let running = false;
-  function call(name, returns, types, values) {
+  // Calls into the program go straight to its exports: the runtime's ccall would take a call
+  // made while the program waits for the program's own wait ending.
+  function call(name, ...values) {
     if (!running) return 0;
-    const result = Module.ccall(name, returns, types, values);
+    const result = Module["_" + name](...values);
     wake();
     return result;
+  }
+  // The two strings at the program's text buffer, 128 bytes each at most.
+  function strings(first, second) {
+    const buffer = Module._qx2_text_buffer();
+    Module.stringToUTF8(first, buffer, 128);
+    Module.stringToUTF8(second, buffer + 128, 128);
+    return [buffer, buffer + 128];
   }
 
   window.Module = {
@@ -178,13 +192,12 @@
   function sendSize() {
     const ratio = window.devicePixelRatio || 1;
     const box = reader.getBoundingClientRect();
-    call("qx2_resized", null, ["number", "number"],
-         [Math.round(box.width * ratio), Math.round(box.height * ratio)]);
+    call("qx2_resized", Math.round(box.width * ratio), Math.round(box.height * ratio));
   }
   new ResizeObserver(sendSize).observe(reader);
 
   sharpBox.addEventListener("change", () => {
-    call("qx2_set_sharp", null, ["number"], [sharpBox.checked ? 1 : 0]);
+    call("qx2_set_sharp", sharpBox.checked ? 1 : 0);
     reader.focus();
   });
 
@@ -217,19 +230,19 @@
 
   window.addEventListener("keydown", (event) => {
     if (!running || forControls(event) || event.isComposing || event.metaKey) return;
-    const result = call("qx2_key_down", "number", ["string", "string", "number", "number"],
-                        [event.code, event.key, modifierBits(event), event.repeat ? 1 : 0]);
+    const [code, key] = strings(event.code, event.key);
+    const result = call("qx2_key_down", code, key, modifierBits(event), event.repeat ? 1 : 0);
     if (result !== 0) event.preventDefault();
     if (result === 2 && !event.repeat) toggleFullscreen();
   });
   window.addEventListener("keyup", (event) => {
     if (!running || forControls(event)) return;
-    call("qx2_key_up", null, ["number"], [modifierBits(event)]);
+    call("qx2_key_up", modifierBits(event));
     if (event.key === "Alt") event.preventDefault();
   });
   window.addEventListener("blur", () => {
     shiftHeld.ShiftLeft = shiftHeld.ShiftRight = false;
-    call("qx2_key_up", null, ["number"], [0]);
+    call("qx2_key_up", 0);
   });
 
   // ---- Mouse, pen and touch: positions in device pixels from the reader's corner.
@@ -241,11 +254,11 @@
   }
   reader.addEventListener("pointermove", (event) => {
     const [x, y] = place(event);
-    call("qx2_pointer_moved", null, ["number", "number"], [x, y]);
+    call("qx2_pointer_moved", x, y);
   });
   function buttons(event) {
     const [x, y] = place(event);
-    call("qx2_buttons", null, ["number", "number", "number"], [event.buttons & 7, x, y]);
+    call("qx2_buttons", event.buttons & 7, x, y);
   }
   reader.addEventListener("pointerdown", (event) => {
     reader.focus();
@@ -256,12 +269,12 @@
   reader.addEventListener("pointerup", buttons);
   reader.addEventListener("pointercancel", buttons);
   reader.addEventListener("pointerleave", (event) => {
-    if (event.pointerType === "mouse") call("qx2_pointer_left", null, [], []);
+    if (event.pointerType === "mouse") call("qx2_pointer_left");
   });
   reader.addEventListener("contextmenu", (event) => event.preventDefault());
   reader.addEventListener("wheel", (event) => {
     const perNotch = event.deltaMode === 1 ? 3 : event.deltaMode === 2 ? 1 : 100;
-    call("qx2_wheel", null, ["number"], [-event.deltaY / perNotch]);
+    call("qx2_wheel", -event.deltaY / perNotch);
     event.preventDefault();
   }, { passive: false });
 })();

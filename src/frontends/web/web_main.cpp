@@ -2,6 +2,7 @@
 // (qx2-page.js) puts the picture file in place, starts main, and hands input in through the
 // functions below.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -17,6 +18,13 @@ qx2::WebHost* host() { return qx2::currentWebHost(); }
 }  // namespace
 
 extern "C" {
+
+// Where the page script writes the strings it passes (a key's code and name): the page calls in
+// while the program waits, when nothing may be put on the program's stack.
+EMSCRIPTEN_KEEPALIVE char* qx2_text_buffer() {
+    static char buffer[256];
+    return buffer;
+}
 
 EMSCRIPTEN_KEEPALIVE int qx2_key_down(const char* code, const char* key, int modifiers, int repeat) {
     if (!host()) return 0;
@@ -48,6 +56,9 @@ EMSCRIPTEN_KEEPALIVE int qx2_sharp() { return host() && host()->sharp() ? 1 : 0;
 }  // extern "C"
 
 int main(int argc, char** argv) {
+    // The page's file system starts with a mask that leaves new files unreadable (0777); the
+    // saves the page offers as downloads are read back from it.
+    ::umask(022);
     qx2::HostOptions options;
     // The page script puts vga.dat in the file system's root, the program's current directory.
     options.dataDirectories = {"/"};
