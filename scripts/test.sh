@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds qx2 three times with warnings as errors and runs every test in each build: optimised with
 # GCC and with clang (the builds packagers make), and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs each fuzzer for 20 s, four side by side. QX2_JOBS sets how
+# UndefinedBehaviorSanitizer, then builds the web page and tests it in a headless Chromium (when
+# Chromium, emscripten and Node are there), then runs each fuzzer for 20 s, four side by side. QX2_JOBS sets how
 # many compile and test jobs run at once (default: one per processor).
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,6 +21,14 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQX2_SANITIZE=ON -DQX2_WERROR
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# The page in a real browser, compared with the headless front end of the first build.
+if command -v chromium >/dev/null && command -v emcc >/dev/null && command -v node >/dev/null; then
+  QX2_HOST_TOOLS=build QX2_WERROR=ON scripts/build-web
+  node tests/web/page_test.js --dist build-web/dist --qx2 build/qx2 --out build-web/screenshots
+else
+  echo "SKIPPED: the web page's browser tests need chromium, emscripten and node (scripts/install-deps installs them)"
+fi
 
 # What a fuzzer finds is kept in fuzz/regressions/, which the builds above replay from then on.
 scripts/fuzz.sh 20
