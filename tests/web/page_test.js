@@ -354,11 +354,9 @@ async function main() {
               `${firstPicture === null ? "?" : firstPicture.toFixed(0)} ms after navigation; idle renderer CPU ` +
               `${idleCpu === null ? "?" : (100 * idleCpu).toFixed(2) + "% of a core"}`);
   console.log(`screenshots in ${out}`);
-  const failed = results.filter((r) => !r.ok);
-  if (failed.length) {
-    console.log(`${failed.length} of ${results.length} checks failed`);
-    process.exit(1);
-  }
+  const failed = results.filter((r) => !r.ok).length;
+  console.log(`web: ${results.length - failed} passed, ${failed} failed`);
+  if (failed) process.exit(1);
 }
 
 main().catch(async (error) => {

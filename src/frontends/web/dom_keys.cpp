@@ -8,41 +8,63 @@ namespace qx2 {
 namespace {
 
 constexpr std::pair<std::string_view, HostKey> kCodes[] = {
-    {"Enter", HostKey::enter},          {"NumpadEnter", HostKey::keypadEnter},
-    {"Escape", HostKey::escape},        {"Tab", HostKey::tab},
-    {"Backspace", HostKey::backspace},  {"Space", HostKey::space},
-    {"ArrowUp", HostKey::up},           {"ArrowDown", HostKey::down},
-    {"ArrowLeft", HostKey::left},       {"ArrowRight", HostKey::right},
-    {"PageUp", HostKey::pageUp},        {"PageDown", HostKey::pageDown},
-    {"Home", HostKey::home},            {"End", HostKey::end},
-    {"Insert", HostKey::insert},        {"Delete", HostKey::del},
-    {"F1", HostKey::f1},                {"F2", HostKey::f2},
-    {"F3", HostKey::f3},                {"F4", HostKey::f4},
-    {"F5", HostKey::f5},                {"F6", HostKey::f6},
-    {"F7", HostKey::f7},                {"F8", HostKey::f8},
-    {"F9", HostKey::f9},                {"F10", HostKey::f10},
-    {"F11", HostKey::f11},              {"F12", HostKey::f12},
-    {"Pause", HostKey::pause},          {"PrintScreen", HostKey::printScreen},
-    {"Numpad0", HostKey::keypad0},      {"Numpad1", HostKey::keypad1},
-    {"Numpad2", HostKey::keypad2},      {"Numpad3", HostKey::keypad3},
-    {"Numpad4", HostKey::keypad4},      {"Numpad5", HostKey::keypad5},
-    {"Numpad6", HostKey::keypad6},      {"Numpad7", HostKey::keypad7},
-    {"Numpad8", HostKey::keypad8},      {"Numpad9", HostKey::keypad9},
-    {"NumpadDecimal", HostKey::keypadPeriod}, {"NumpadDivide", HostKey::keypadDivide},
-    {"NumpadMultiply", HostKey::keypadMultiply}, {"NumpadSubtract", HostKey::keypadMinus},
+    {"Enter", HostKey::enter},
+    {"NumpadEnter", HostKey::keypadEnter},
+    {"Escape", HostKey::escape},
+    {"Tab", HostKey::tab},
+    {"Backspace", HostKey::backspace},
+    {"Space", HostKey::space},
+    {"ArrowUp", HostKey::up},
+    {"ArrowDown", HostKey::down},
+    {"ArrowLeft", HostKey::left},
+    {"ArrowRight", HostKey::right},
+    {"PageUp", HostKey::pageUp},
+    {"PageDown", HostKey::pageDown},
+    {"Home", HostKey::home},
+    {"End", HostKey::end},
+    {"Insert", HostKey::insert},
+    {"Delete", HostKey::del},
+    {"F1", HostKey::f1},
+    {"F2", HostKey::f2},
+    {"F3", HostKey::f3},
+    {"F4", HostKey::f4},
+    {"F5", HostKey::f5},
+    {"F6", HostKey::f6},
+    {"F7", HostKey::f7},
+    {"F8", HostKey::f8},
+    {"F9", HostKey::f9},
+    {"F10", HostKey::f10},
+    {"F11", HostKey::f11},
+    {"F12", HostKey::f12},
+    {"Pause", HostKey::pause},
+    {"PrintScreen", HostKey::printScreen},
+    {"Numpad0", HostKey::keypad0},
+    {"Numpad1", HostKey::keypad1},
+    {"Numpad2", HostKey::keypad2},
+    {"Numpad3", HostKey::keypad3},
+    {"Numpad4", HostKey::keypad4},
+    {"Numpad5", HostKey::keypad5},
+    {"Numpad6", HostKey::keypad6},
+    {"Numpad7", HostKey::keypad7},
+    {"Numpad8", HostKey::keypad8},
+    {"Numpad9", HostKey::keypad9},
+    {"NumpadDecimal", HostKey::keypadPeriod},
+    {"NumpadDivide", HostKey::keypadDivide},
+    {"NumpadMultiply", HostKey::keypadMultiply},
+    {"NumpadSubtract", HostKey::keypadMinus},
     {"NumpadAdd", HostKey::keypadPlus},
 };
 
 // Keys whose character, when Ctrl or Alt hides it from `key`, their place tells (US layout).
 constexpr std::pair<std::string_view, char> kPlacedCharacters[] = {
-    {"Minus", '-'}, {"Equal", '='}, {"BracketLeft", '['}, {"BracketRight", ']'},
-    {"Backslash", '\\'}, {"Semicolon", ';'}, {"Quote", '\''}, {"Comma", ','},
-    {"Period", '.'}, {"Slash", '/'}, {"Backquote", '`'},
+    {"Minus", '-'},      {"Equal", '='},     {"BracketLeft", '['}, {"BracketRight", ']'},
+    {"Backslash", '\\'}, {"Semicolon", ';'}, {"Quote", '\''},      {"Comma", ','},
+    {"Period", '.'},     {"Slash", '/'},     {"Backquote", '`'},
 };
 
 constexpr std::string_view kModifierCodes[] = {
-    "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight",
-    "MetaLeft", "MetaRight", "NumLock", "CapsLock", "ScrollLock",
+    "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",    "AltRight",
+    "MetaLeft",  "MetaRight",  "NumLock",     "CapsLock",     "ScrollLock",
 };
 
 // The one character `key` holds, or 0 when it is a key name ("Enter", "Dead") or empty.
@@ -87,7 +109,8 @@ bool domModifierKey(std::string_view code) {
     return false;
 }
 
-HostKeyPress domKeyPress(std::string_view code, std::string_view key, const HostModifiers& modifiers) {
+HostKeyPress domKeyPress(std::string_view code, std::string_view key,
+                         const HostModifiers& modifiers) {
     HostKeyPress press;
     press.modifiers = modifiers;
     for (const auto& [name, hostKey] : kCodes) {

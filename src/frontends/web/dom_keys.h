@@ -8,7 +8,8 @@
 
 namespace qx2 {
 
-HostKeyPress domKeyPress(std::string_view code, std::string_view key, const HostModifiers& modifiers);
+HostKeyPress domKeyPress(std::string_view code, std::string_view key,
+                         const HostModifiers& modifiers);
 
 // Whether `code` is a modifier or lock key, which changes the shift state and types nothing.
 bool domModifierKey(std::string_view code);

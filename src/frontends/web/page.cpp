@@ -27,9 +27,12 @@ EM_JS(void, qx2_page_ended, (int status), { Module.qx2Page.ended(status); });
 
 namespace qx2::page {
 
-double now() { return qx2_page_now(); }
+double now() {
+    return qx2_page_now();
+}
 
-void placeCanvas(int x, int y, int width, int height, int canvasWidth, int canvasHeight, bool smooth) {
+void placeCanvas(int x, int y, int width, int height, int canvasWidth, int canvasHeight,
+                 bool smooth) {
     qx2_page_place(x, y, width, height, canvasWidth, canvasHeight, smooth ? 1 : 0);
 }
 
@@ -38,19 +41,29 @@ void drawRows(const std::uint8_t* rgba, int imageWidth, int imageHeight, int x, 
     qx2_page_draw(rgba, imageWidth, imageHeight, x, y, width, height);
 }
 
-void hidePointer(bool hidden) { qx2_page_hide_pointer(hidden ? 1 : 0); }
+void hidePointer(bool hidden) {
+    qx2_page_hide_pointer(hidden ? 1 : 0);
+}
 
 void offerDownload(const std::string& name, const std::uint8_t* data, std::size_t size,
                    const char* mimeType) {
     qx2_page_download(name.c_str(), data, static_cast<double>(size), mimeType);
 }
 
-void waitForInput(double milliseconds) { qx2_page_wait_for_input(milliseconds); }
+void waitForInput(double milliseconds) {
+    qx2_page_wait_for_input(milliseconds);
+}
 
-void sleep(double milliseconds) { qx2_page_sleep(milliseconds); }
+void sleep(double milliseconds) {
+    qx2_page_sleep(milliseconds);
+}
 
-void timerSleep(double milliseconds) { qx2_page_timer_sleep(milliseconds); }
+void timerSleep(double milliseconds) {
+    qx2_page_timer_sleep(milliseconds);
+}
 
-void programEnded(int status) { qx2_page_ended(status); }
+void programEnded(int status) {
+    qx2_page_ended(status);
+}
 
 }  // namespace qx2::page

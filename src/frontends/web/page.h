@@ -15,7 +15,8 @@ double now();
 
 // The canvas: `canvasWidth` x `canvasHeight` pixels shown at (x, y) sized `width` x `height`
 // in the page's device pixels, smoothed by the browser or not. A new pixel size clears it.
-void placeCanvas(int x, int y, int width, int height, int canvasWidth, int canvasHeight, bool smooth);
+void placeCanvas(int x, int y, int width, int height, int canvasWidth, int canvasHeight,
+                 bool smooth);
 // Puts the rectangle (x, y, width, height) of `rgba`, an image of the canvas's whole size
 // (`imageWidth` x `imageHeight`, four bytes a pixel), on the canvas.
 void drawRows(const std::uint8_t* rgba, int imageWidth, int imageHeight, int x, int y, int width,

@@ -43,8 +43,12 @@ std::uint32_t toRgba(std::uint32_t pixel) {
 
 }  // namespace
 
-WebHost* currentWebHost() { return currentHost; }
-void setCurrentWebHost(WebHost* host) { currentHost = host; }
+WebHost* currentWebHost() {
+    return currentHost;
+}
+void setCurrentWebHost(WebHost* host) {
+    currentHost = host;
+}
 
 Nanoseconds PageTime::now() const {
     const double reading = page::now();
@@ -59,7 +63,8 @@ Nanoseconds PageTime::now() const {
         aheadMs_ += kSpinStepMs;
         catchUp();
     }
-    return static_cast<Nanoseconds>((page::now() + aheadMs_) * static_cast<double>(kNanosecondsPerMs));
+    return static_cast<Nanoseconds>((page::now() + aheadMs_) *
+                                    static_cast<double>(kNanosecondsPerMs));
 }
 
 void PageTime::sleepUntil(Nanoseconds deadline) {
@@ -180,7 +185,8 @@ void WebHost::present(Machine& machine) {
     if (change.whole) {
         scanOut(frame, picture_);
     } else {
-        for (const LineBand& band : change.bands) scanOutLines(frame, band.first, band.count, picture_);
+        for (const LineBand& band : change.bands)
+            scanOutLines(frame, band.first, band.count, picture_);
     }
     if (picture_.width != width || picture_.height != height) whole = true;
     if (pointerMoved_ || !pointerKnown_) updatePointer(machine);
@@ -206,22 +212,27 @@ void WebHost::draw(bool whole, const std::vector<LineBand>& bands) {
         canvasWidth_ = canvasWidth;
         canvasHeight_ = canvasHeight;
         canvasSmooth_ = !sharp_;
-        page::placeCanvas(area.x, area.y, area.width, area.height, canvasWidth, canvasHeight, !sharp_);
-        rgba_.assign(static_cast<std::size_t>(canvasWidth) * static_cast<std::size_t>(canvasHeight) * 4, 0);
+        page::placeCanvas(area.x, area.y, area.width, area.height, canvasWidth, canvasHeight,
+                          !sharp_);
+        rgba_.assign(
+            static_cast<std::size_t>(canvasWidth) * static_cast<std::size_t>(canvasHeight) * 4, 0);
     }
     if (!sharp_) {
         if (whole) {
-            copyToCanvas(0, 0, picture_.width, picture_.height, picture_.pixels.data(), picture_.width);
+            copyToCanvas(0, 0, picture_.width, picture_.height, picture_.pixels.data(),
+                         picture_.width);
             return;
         }
         for (const LineBand& band : bands) {
             const std::uint32_t* first = &picture_.pixels[static_cast<std::size_t>(band.first) *
                                                           static_cast<std::size_t>(picture_.width)];
-            copyToCanvas(band.left, band.first, band.width, band.count, first + band.left, picture_.width);
+            copyToCanvas(band.left, band.first, band.width, band.count, first + band.left,
+                         picture_.width);
         }
         return;
     }
-    if (!scaler_.matches(picture_.width, picture_.height, area.width, area.height, ScaleMode::sharp)) {
+    if (!scaler_.matches(picture_.width, picture_.height, area.width, area.height,
+                         ScaleMode::sharp)) {
         whole = true;
     }
     scaler_.configure(picture_.width, picture_.height, area.width, area.height, ScaleMode::sharp);
@@ -236,15 +247,16 @@ void WebHost::draw(bool whole, const std::vector<LineBand>& bands) {
         const RowSpan columns = scaler_.columnsShowing(band);
         if (rows.count <= 0 || columns.count <= 0) continue;
         scaler_.draw(picture_, rows, columns, scaled_.data(), area.width);
-        const std::uint32_t* first = &scaled_[static_cast<std::size_t>(rows.first) *
-                                                  static_cast<std::size_t>(area.width) +
-                                              static_cast<std::size_t>(columns.first)];
+        const std::uint32_t* first =
+            &scaled_[static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(area.width) +
+                     static_cast<std::size_t>(columns.first)];
         copyToCanvas(columns.first, rows.first, columns.count, rows.count, first, area.width);
     }
 }
 
 // Converts a rectangle of 0x00RRGGBB pixels into the canvas's RGBA copy and shows it.
-void WebHost::copyToCanvas(int x, int y, int width, int height, const std::uint32_t* source, int pitch) {
+void WebHost::copyToCanvas(int x, int y, int width, int height, const std::uint32_t* source,
+                           int pitch) {
     auto* canvas = reinterpret_cast<std::uint32_t*>(rgba_.data());
     for (int row = 0; row < height; ++row) {
         const std::uint32_t* from = source + static_cast<std::ptrdiff_t>(row) * pitch;
@@ -277,9 +289,11 @@ PageKeyResult WebHost::keyDown(const std::string& code, const std::string& key, 
     if (domModifierKey(code)) return PageKeyResult::taken;  // Alt alone would open browser menus
     const KeyAction action = translateKeyPress(domKeyPress(code, key, modifiers));
     switch (action.kind) {
-        case KeyAction::Kind::ignore: return PageKeyResult::notOurs;
+        case KeyAction::Kind::ignore:
+            return PageKeyResult::notOurs;
         case KeyAction::Kind::command:
-            if (action.command == HostCommand::toggleFullscreen) return PageKeyResult::toggleFullscreen;
+            if (action.command == HostCommand::toggleFullscreen)
+                return PageKeyResult::toggleFullscreen;
             if (action.command == HostCommand::toggleScaling) {
                 if (!repeat) setSharp(!sharp_);
                 return PageKeyResult::taken;
@@ -318,7 +332,9 @@ void WebHost::pointerMoved(double x, double y) {
     events_.push_back(move);
 }
 
-void WebHost::pointerLeft() { events_.push_back(Event{Event::Kind::leave}); }
+void WebHost::pointerLeft() {
+    events_.push_back(Event{Event::Kind::leave});
+}
 
 void WebHost::buttons(int buttons, double x, double y) {
     Event change{Event::Kind::buttons};
@@ -356,8 +372,8 @@ void WebHost::pump(Machine& machine) {
     }
     if (pointerMoved_) {
         pointerMoved_ = false;
-        const DriverPoint point = pointerToDriver(area_, static_cast<int>(pointerX_),
-                                                  static_cast<int>(pointerY_), machine.mouseRange());
+        const DriverPoint point = pointerToDriver(
+            area_, static_cast<int>(pointerX_), static_cast<int>(pointerY_), machine.mouseRange());
         if (!(point == lastDriverPoint_)) {
             lastDriverPoint_ = point;
             input_.pointer(point.x, point.y);
@@ -371,7 +387,8 @@ void WebHost::pump(Machine& machine) {
 void WebHost::handle(Machine& machine, const Event& event) {
     switch (event.kind) {
         case Event::Kind::modifiers:
-            machine.setShiftFlags(biosShiftFlags(event.modifiers, machine.bdaByte(bda::kShiftFlags)));
+            machine.setShiftFlags(
+                biosShiftFlags(event.modifiers, machine.bdaByte(bda::kShiftFlags)));
             break;
         case Event::Kind::key:
             if (event.action.kind == KeyAction::Kind::ctrlBreak) {
@@ -389,7 +406,9 @@ void WebHost::handle(Machine& machine, const Event& event) {
                 input_.key(stroke, event.repeat, machine.now());
             }
             break;
-        case Event::Kind::pointer: pointerAt(machine, event.x, event.y); break;
+        case Event::Kind::pointer:
+            pointerAt(machine, event.x, event.y);
+            break;
         case Event::Kind::leave:
             pointerInside_ = false;
             updatePointer(machine);
@@ -398,8 +417,9 @@ void WebHost::handle(Machine& machine, const Event& event) {
             pointerAt(machine, event.x, event.y);
             if (event.buttons != buttons_) {
                 // The press lands where it was made: the move goes first.
-                const DriverPoint point = pointerToDriver(area_, static_cast<int>(pointerX_),
-                                                          static_cast<int>(pointerY_), machine.mouseRange());
+                const DriverPoint point =
+                    pointerToDriver(area_, static_cast<int>(pointerX_), static_cast<int>(pointerY_),
+                                    machine.mouseRange());
                 if (!(point == lastDriverPoint_)) {
                     lastDriverPoint_ = point;
                     input_.pointer(point.x, point.y);

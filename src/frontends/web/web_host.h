@@ -25,7 +25,7 @@ namespace qx2 {
 // a timer, and its timers wait in steps of milliseconds. Once the clock is seen to be virtual,
 // time the program lets pass runs ahead on this clock, and the page waits for whole steps of it.
 class PageTime final : public HostTime {
-public:
+  public:
     // A real clock moves within a few thousand readings (it counts in steps of 0.1 ms at the
     // coarsest); one that stands still for this many readings is virtual.
     static constexpr int kReadingsOfAStillClock = 20000;
@@ -37,7 +37,7 @@ public:
     void sleepUntil(Nanoseconds deadline) override;
     bool virtualClock() const { return virtual_; }
 
-private:
+  private:
     // Waits on the browser's timers for the whole steps of aheadMs_.
     void catchUp() const;
 
@@ -52,7 +52,7 @@ private:
 enum class PageKeyResult { notOurs = 0, taken = 1, toggleFullscreen = 2 };
 
 class WebHost final : public Host {
-public:
+  public:
     // Where the printer's jobs are collected before each is offered as a download.
     static constexpr const char* kPrinterFile = "/printer-output.txt";
     static constexpr const char* kPrintoutName = "printout.txt";
@@ -64,7 +64,8 @@ public:
     void deadlineReached(Machine& machine) override;
 
     // ---- From the page, between the program's steps: queued until the program next looks.
-    PageKeyResult keyDown(const std::string& code, const std::string& key, int modifierBits, bool repeat);
+    PageKeyResult keyDown(const std::string& code, const std::string& key, int modifierBits,
+                          bool repeat);
     void keyUp(int modifierBits);
     // Positions are in the page's device pixels from the reader's top-left corner.
     void pointerMoved(double x, double y);
@@ -75,7 +76,7 @@ public:
     void setSharp(bool sharp);
     bool sharp() const { return sharp_; }
 
-private:
+  private:
     struct Event {
         enum class Kind { key, text, modifiers, pointer, leave, buttons, wheel };
         explicit Event(Kind what) : kind(what) {}

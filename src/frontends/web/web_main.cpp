@@ -13,7 +13,9 @@
 
 namespace {
 
-qx2::WebHost* host() { return qx2::currentWebHost(); }
+qx2::WebHost* host() {
+    return qx2::currentWebHost();
+}
 
 }  // namespace
 
@@ -26,7 +28,8 @@ EMSCRIPTEN_KEEPALIVE char* qx2_text_buffer() {
     return buffer;
 }
 
-EMSCRIPTEN_KEEPALIVE int qx2_key_down(const char* code, const char* key, int modifiers, int repeat) {
+EMSCRIPTEN_KEEPALIVE int qx2_key_down(const char* code, const char* key, int modifiers,
+                                      int repeat) {
     if (!host()) return 0;
     return static_cast<int>(host()->keyDown(code, key, modifiers, repeat != 0));
 }
@@ -51,7 +54,9 @@ EMSCRIPTEN_KEEPALIVE void qx2_resized(int width, int height) {
 EMSCRIPTEN_KEEPALIVE void qx2_set_sharp(int sharp) {
     if (host()) host()->setSharp(sharp != 0);
 }
-EMSCRIPTEN_KEEPALIVE int qx2_sharp() { return host() && host()->sharp() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int qx2_sharp() {
+    return host() && host()->sharp() ? 1 : 0;
+}
 
 }  // extern "C"
 
@@ -66,7 +71,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) options.programArgs.emplace_back(argv[i]);
     int status = 0;
     {
-        auto machine = qx2::makeMachine(options, std::make_unique<qx2::HostClock>(std::make_unique<qx2::PageTime>()));
+        auto machine = qx2::makeMachine(
+            options, std::make_unique<qx2::HostClock>(std::make_unique<qx2::PageTime>()));
         qx2::WebHost webHost;
         qx2::setCurrentWebHost(&webHost);
         webHost.start(*machine);
