@@ -129,7 +129,11 @@ const std::vector<Case>& cases() {
          {mouse(0, 0, 2), mouse(0, 0, 6), mouse(0, 0, 4)}},
         {"motion without buttons", "\x1b[<35;80;25M", {mouse(79, 24, 0)}},
         {"mouse with Shift, Alt and Ctrl", "\x1b[<28;2;3M", {mouse(1, 2, 1, 0x02 | 0x08 | 0x04)}},
-        {"wheel ignored", "\x1b[<64;5;5M\x1b[<65;5;5M", {}},
+        {"wheel notch away, towards: three Up, three Down", "\x1b[<64;5;5M\x1b[<65;5;5M",
+         {key(0x48, 0), key(0x48, 0), key(0x48, 0), key(0x50, 0), key(0x50, 0), key(0x50, 0)}},
+        {"wheel with Ctrl still scrolls", "\x1b[<80;5;5M", {key(0x48, 0), key(0x48, 0), key(0x48, 0)}},
+        {"sideways wheel ignored, buttons untouched", "\x1b[<66;5;5M\x1b[<67;5;5M\x1b[<35;6;6M",
+         {mouse(5, 5, 0)}},
         {"mode reports", "\x1b[?2026;2$y\x1b[?1016;0$y", {modeReport(2026, 2), modeReport(1016, 0)}},
         {"cell size report", "\x1b[6;16;8t", {cellSize(8, 16)}},
     };

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "../pointer/pointer_machine.h"
 #include "common/cp437.h"
 #include "frontends/terminal/cell_renderer.h"
 #include "frontends/terminal/screen_model.h"
 #include "platform/machine.h"
-#include "platform/rom_fonts.h"
 #include "platform/scanout.h"
 
 namespace qx2::terminal {
@@ -46,10 +47,9 @@ void fillPattern(Machine& m) {
     putCell(m, 79, 24, 0xBC, 0xCE);  // ╝ on a bright background
 }
 
-ScreenModel model(Machine& m, int columns = 80, int rows = 25,
-                  BlockStyle style = BlockStyle::quadrants) {
+ScreenModel model(Machine& m, int columns = 80, int rows = 25) {
     ScreenModel s;
-    buildScreen(decodeDisplay(m.video(), false, 0), columns, rows, style, s);
+    buildScreen(decodeDisplay(m.video(), false, 0), columns, rows, s);
     return s;
 }
 
@@ -311,46 +311,83 @@ TEST(TerminalScreen, CursorIsPlacedWhereTheHardwareShowsIt) {
     EXPECT_NE(renderer.frame(model(*m), 80, 25).find("\x1b[?25l"), std::string::npos);
 }
 
-TEST(TerminalScreen, BlocksApproximateGlyphs) {
-    struct GlyphCase {
+// The program's arrow pointer re-codes the cells under it and redefines their glyphs; the
+// terminal shows the characters it covers, and its tip as one cell in swapped colours.
+TEST(TerminalScreen, ArrowPointerShowsTheCoveredTextWithItsTipSwapped) {
+    struct PointerCase {
         const char* what;
-        std::uint8_t top, middle, bottom;  // rows 0-5, 6-10, 11-15 of a 16-row glyph
-        char32_t quadrant, sextant;
+        int x, y;  // the arrow's tip in driver pixels (640x400)
     };
-    const GlyphCase cases[] = {
-        {"empty", 0x00, 0x00, 0x00, U' ', U' '},
-        {"full", 0xFF, 0xFF, 0xFF, U'\u2588', U'\u2588'},
-        {"left column", 0xF0, 0xF0, 0xF0, U'\u258C', U'\u258C'},
-        {"right column", 0x0F, 0x0F, 0x0F, U'\u2590', U'\u2590'},
-        {"top third", 0xFF, 0x00, 0x00, U'\u2580', U'\U0001FB02'},
-        {"upper left only", 0xF0, 0x00, 0x00, U'\u2598', U'\U0001FB00'},
-        {"bottom right", 0x00, 0x00, 0x0F, U'\u2597', U'\U0001FB1E'},
-        {"sparse dots stay off", 0x11, 0x11, 0x11, U' ', U' '},
+    const PointerCase cases[] = {
+        {"at the start, over the first cell", 0, 0},
+        {"inside a cell", 8 * 30 + 5, 16 * 10 + 9},
+        {"at the right edge", 8 * 79 + 7, 16 * 6},
+        {"at the bottom edge", 8 * 12, 16 * 24 + 3},
+        {"in the bottom right corner", 639, 399},
+        {"one cell from the corner", 8 * 78, 16 * 23},
     };
-    for (const auto& c : cases) {
-        std::uint8_t glyph[16];
-        for (int y = 0; y < 16; ++y) glyph[y] = y < 5 ? c.top : y < 10 ? c.middle : c.bottom;
-        EXPECT_EQ(blockForGlyph(glyph, 16, BlockStyle::quadrants), c.quadrant) << c.what;
-        EXPECT_EQ(blockForGlyph(glyph, 16, BlockStyle::sextants), c.sextant) << c.what;
+    for (const PointerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        pointer_test::PointerMachine pc(pointer_test::personalityFor(Adapter::vga));
+        Machine& m = pc.machine;
+        // Every cell its own letter and colours, so that a misplaced one shows.
+        for (int y = 0; y < 25; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                pc.setCell(y, x, static_cast<std::uint8_t>('!' + (y * 7 + x) % 90),
+                           static_cast<std::uint8_t>(0x10 + (x * 3 + y) % 0x6F));
+            }
+        }
+        // Box drawing that happens to use one of the pointer's codes, far from it.
+        pc.setCell(c.y < 200 ? 20 : 2, 40, 209, 0x1E);
+        const std::vector<std::uint8_t> text = pc.textMemory();
+        mouseInit();
+        ASSERT_EQ(mouseState.graphical, 1);
+        pc.move(320, 200);
+        pc.move(c.x, c.y);
+        const int tipColumn = c.x / 8, tipRow = c.y / 16;
+        ASSERT_EQ(pc.character(tipRow, tipColumn), 208) << "the program re-coded the tip's cell";
+
+        CellRenderer renderer(ColourMode::truecolor);
+        VTerminal vt(80, 25);
+        vt.feed(renderer.frame(model(m), 80, 25));
+        for (int y = 0; y < 25; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const std::size_t at = static_cast<std::size_t>((y * 80 + x) * 2);
+                const std::uint8_t attr = text[at + 1];
+                std::uint32_t fg = textColour(m.video(), false, attr & 15);
+                std::uint32_t bg = textColour(m.video(), false, attr >> 4);
+                if (x == tipColumn && y == tipRow) std::swap(fg, bg);
+                ASSERT_EQ(vt.ch(x, y), cp437::toUnicode(text[at])) << "cell " << x << "," << y;
+                ASSERT_EQ(vt.rgb(vt.cell(x, y).fg), fg) << "cell " << x << "," << y;
+                ASSERT_EQ(vt.rgb(vt.cell(x, y).bg), bg) << "cell " << x << "," << y;
+            }
+        }
+
+        // Moved on, the cells it left show their text in their own colours again.
+        pc.move(c.x < 320 ? 600 : 8, c.y < 200 ? 380 : 0);
+        vt.feed(renderer.frame(model(m), 80, 25));
+        const std::size_t at = static_cast<std::size_t>((tipRow * 80 + tipColumn) * 2);
+        EXPECT_EQ(vt.ch(tipColumn, tipRow), cp437::toUnicode(text[at]));
+        EXPECT_EQ(vt.rgb(vt.cell(tipColumn, tipRow).fg),
+                  textColour(m.video(), false, text[at + 1] & 15));
     }
 }
 
-TEST(TerminalScreen, RedefinedGlyphsBecomeBlocksOthersStayText) {
+// Only the pointer's block shows what lies under it: the same codes elsewhere, or in another
+// arrangement, are the characters they are.
+TEST(TerminalScreen, PointerCodesOutsideThePointersBlockShowThemselves) {
     auto m = textMachine();
-    putCell(*m, 10, 3, 208, 0x0F);
-    putCell(*m, 11, 3, 209, 0x0F);
-    putCell(*m, 12, 3, 'A', 0x0F);
-    // The pointer's first glyph becomes an arrow tip: the upper left quarter filled.
+    // Glyphs 208-216 redefined, as while the pointer is in use.
     auto& font = m->video().planes[2];
-    for (int line = 0; line < 16; ++line) {
-        font[208 * 32 + line] = line < 8 ? 0xF0 : 0x00;
-    }
+    for (int code = 208; code <= 216; ++code) font[static_cast<std::size_t>(code * 32)] ^= 0xFF;
+    for (int x = 0; x < 9; ++x) putCell(*m, 10 + x, 3, 'a', 0x07);
+    for (int x = 0; x < 9; ++x) putCell(*m, 10 + x, 3, static_cast<std::uint8_t>(208 + x), 0x07);
+    putCell(*m, 5, 20, 'q', 0x07);
+    putCell(*m, 5, 20, 208, 0x07);  // alone: no block around it
     const ScreenModel screen = model(*m);
-    EXPECT_EQ(screen.at(10, 3).ch, U'\u2598');
-    EXPECT_EQ(screen.at(11, 3).ch, cp437::toUnicode(209)) << "untouched glyph";
-    EXPECT_EQ(screen.at(12, 3).ch, U'A');
-    // The ROM is what the font started as.
-    EXPECT_EQ(std::memcmp(&font[209 * 32], &kRomFont8x16[209 * 16], 16), 0);
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(screen.at(10 + x, 3).ch, cp437::toUnicode(static_cast<std::uint8_t>(208 + x)));
+    EXPECT_EQ(screen.at(5, 20).ch, cp437::toUnicode(208));
+    EXPECT_EQ(screen.at(5, 20).fg, textColour(m->video(), false, 7)) << "no tip";
 }
 
 TEST(TerminalScreen, Mode13hIsHalfBlockPixelsFittedToTheTerminal) {

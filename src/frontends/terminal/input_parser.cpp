@@ -210,7 +210,19 @@ std::size_t InputParser::decodeCsi(std::size_t start, bool final, bool alt) {
 
     if (prefix == '<' && (finalByte == 'M' || finalByte == 'm') && params.size() >= 3) {
         const int code = param(0);
-        if (code & 64) return used;  // the wheel: the PC mouse has none
+        if (code & 64) {
+            // The wheel scrolls as Up and Down do (the PC mouse had none); sideways turns and
+            // anything but a press mean nothing here.
+            const int wheelButton = code & 3;
+            if (finalByte == 'M' && !(code & 32) && wheelButton < 2) {
+                for (const KeyStroke& stroke : wheel_.turn(wheelButton == 0 ? 1.0f : -1.0f)) {
+                    InputEvent event;
+                    event.key = stroke;
+                    events_.push_back(event);
+                }
+            }
+            return used;
+        }
         const bool motion = (code & 32) != 0;
         static constexpr std::uint8_t kDriverBit[3] = {0x01, 0x04, 0x02};  // left, middle, right
         const int button = code & 3;

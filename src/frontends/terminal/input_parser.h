@@ -1,6 +1,6 @@
 // Terminal input: turns the bytes a terminal sends (characters, escape sequences for the
 // editing and function keys, SGR mouse reports, answers to our queries) into PC keystrokes and
-// pointer events. It knows nothing of file descriptors: bytes come from a ByteSource, so tests
+// pointer events; the wheel becomes Up and Down keystrokes. It knows nothing of file descriptors: bytes come from a ByteSource, so tests
 // feed it strings, split wherever they like.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontends/common/keys.h"
+#include "frontends/common/wheel_keys.h"
 
 namespace qx2::terminal {
 
@@ -83,6 +84,7 @@ private:
     std::uint64_t pendingSince_ = 0;
     std::vector<InputEvent> events_;
     std::uint8_t mouseButtons_ = 0;
+    WheelKeys wheel_;
     bool pixelMouse_ = false;
 };
 

@@ -1,8 +1,9 @@
 // What the terminal should show: a grid of character cells with colours, made from the decoded
 // display frame at cell precision: the cells' colours are the monitor's, scrolling and panning
 // go to the nearest whole cell, blinking characters stay steady and the cursor is the
-// terminal's own. Characters whose glyphs the program has redefined in the font become block
-// mosaics of their pixels. Mode 13h becomes half-block pixels fitted to the terminal.
+// terminal's own. Cells show the characters they hold, whatever glyphs the program drew for
+// them; under the arrow pointer, the characters it covers. Mode 13h becomes half-block pixels
+// fitted to the terminal.
 #pragma once
 
 #include <cstdint>
@@ -42,19 +43,17 @@ struct ScreenModel {
     friend bool operator==(const ScreenModel&, const ScreenModel&) = default;
 };
 
-// How redefined glyphs are drawn: 2x2 quadrant blocks (widely available) or 2x3 sextants
-// (Unicode 13 "Symbols for Legacy Computing", finer but missing from many fonts).
-enum class BlockStyle { quadrants, sextants };
-
-// The block character that best approximates a glyph of `height` rows, 8 dots wide (most
-// significant bit leftmost): each block part is set when at least half of its dots are.
-char32_t blockForGlyph(const std::uint8_t* rows, int height, BlockStyle style);
+// The arrow pointer of text mode: a block of 3x3 cells (fewer at the screen's right and bottom
+// edges) re-coded, row by row, to the characters from 208 on, whose glyphs are redefined to show
+// the covered characters with the arrow over them. The tip of the arrow is in the first cell.
+inline constexpr int kArrowFirstCode = 208;
+inline constexpr int kArrowBlockSize = 3;
 
 // The screen as the monitor shows it now. Text modes give their own size (80x25 normally);
 // mode 13h fills `terminalColumns` x `terminalRows`, keeping the 4:3 picture shape with
 // square half cells.
 void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRows,
-                 BlockStyle style, ScreenModel& model);
+                 ScreenModel& model);
 
 // Where a pointer position on the terminal lands in the mouse driver's coordinates: a screen of
 // `driverWidth` x `driverHeight` (640x200 after a reset; the program may set larger ranges, such

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
 
 #include "frontends/common/run_program.h"
 #include "frontends/terminal/cell_renderer.h"
@@ -40,10 +40,6 @@ public:
         : tty_(tty),
           parser_(options.escapeTimeoutMs),
           renderer_(terminal::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
-        const char* sextants = std::getenv("QX2_SEXTANTS");
-        if (sextants && *sextants && std::strcmp(sextants, "0") != 0) {
-            style_ = terminal::BlockStyle::sextants;
-        }
         size_ = tty_.size();
         // Ask whether SGR-Pixels mouse reports and synchronized updates are there, and the
         // cell size in pixels; the answers arrive as input.
@@ -158,7 +154,7 @@ private:
     // look comes a refresh later; while it waits quietly, whatever could change the screen (a
     // tick, input) wakes the host anyway, and a slow look is enough.
     void showFrame(Machine& machine) {
-        terminal::buildScreen(machine.display(), size_.columns, size_.rows, style_, model_);
+        terminal::buildScreen(machine.display(), size_.columns, size_.rows, model_);
         const std::string bytes = renderer_.frame(model_, size_.columns, size_.rows);
         if (!bytes.empty()) {
             tty_.write(bytes);
@@ -172,7 +168,6 @@ private:
     terminal::Tty& tty_;
     terminal::InputParser parser_;
     terminal::CellRenderer renderer_;
-    terminal::BlockStyle style_ = terminal::BlockStyle::quadrants;
     terminal::TerminalSize size_;
     terminal::ScreenModel model_, shownModel_;
     Nanoseconds nextFrame_ = 0;
