@@ -243,19 +243,86 @@ TEST(TerminalScreen, SmallTerminalGetsAMessageThenThePicture) {
     auto m = textMachine();
     fillPattern(*m);
     CellRenderer renderer(ColourMode::truecolor);
-    VTerminal small(60, 20);
-    small.feed(renderer.frame(model(*m), 60, 20));
-    std::string all;
-    for (int y = 0; y < 20; ++y) all += small.row(y);
-    EXPECT_NE(all.find("needs a terminal of at least 80x25"), std::string::npos) << all;
-    EXPECT_NE(all.find("60x20"), std::string::npos);
-    EXPECT_EQ(renderer.frame(model(*m), 60, 20), "") << "the message is not repeated";
+    struct SmallCase {
+        int columns, rows;
+    };
+    for (const SmallCase& c : {SmallCase{60, 20}, SmallCase{79, 25}, SmallCase{80, 23}}) {
+        VTerminal small(c.columns, c.rows);
+        small.feed(renderer.frame(model(*m, c.columns, c.rows), c.columns, c.rows));
+        std::string all;
+        for (int y = 0; y < c.rows; ++y) all += small.row(y);
+        const std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+        EXPECT_NE(all.find("needs a terminal of at least 80x24"), std::string::npos) << all;
+        EXPECT_NE(all.find(size), std::string::npos) << all;
+        EXPECT_EQ(renderer.frame(model(*m, c.columns, c.rows), c.columns, c.rows), "")
+            << "the message is not repeated on " << size;
+    }
 
     // Enlarged: everything is drawn again, on the whole screen.
     VTerminal large(100, 30);
     large.feed(renderer.frame(model(*m), 100, 30));
     for (int y = 0; y < 25; ++y) {
         for (int x = 0; x < 80; ++x) ASSERT_EQ(large.ch(x, y), expectedAt(*m, x, y).ch);
+    }
+}
+
+// 80x24: the screen without its bottom row, the cursor where it is unless it is in that row,
+// and the screen whole again once the terminal has 25 rows.
+TEST(TerminalScreen, TwentyFourRowsLeaveOutTheBottomRow) {
+    auto m = textMachine();
+    fillPattern(*m);
+    m->videoBios().setCursorShape(0x0607);
+    m->videoBios().setCursorPosition(0, 23, 5);
+    CellRenderer renderer(ColourMode::truecolor);
+    VTerminal vt(80, 24);
+    const ScreenModel screen = model(*m, 80, 24);
+    EXPECT_EQ(screen.omittedRow, 24);
+    vt.feed(renderer.frame(screen, 80, 24));
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const Expected e = expectedAt(*m, x, y);
+            ASSERT_EQ(vt.ch(x, y), e.ch) << "cell " << x << "," << y;
+            ASSERT_EQ(vt.rgb(vt.cell(x, y).bg), textColour(m->video(), false, e.bgIndex));
+        }
+    }
+    EXPECT_EQ(vt.cursor().row, 23);
+    EXPECT_EQ(vt.cursor().col, 5);
+
+    // Changes in the left-out row send nothing; a cursor there is hidden.
+    putCell(*m, 7, 24, 'Z', 0x4F);
+    EXPECT_EQ(renderer.frame(model(*m, 80, 24), 80, 24), "");
+    m->videoBios().setCursorPosition(0, 24, 5);
+    EXPECT_NE(renderer.frame(model(*m, 80, 24), 80, 24).find("\x1b[?25l"), std::string::npos);
+
+    VTerminal whole(80, 25);
+    whole.feed(renderer.frame(model(*m, 80, 25), 80, 25));
+    EXPECT_EQ(whole.ch(7, 24), U'Z');
+    EXPECT_EQ(whole.ch(79, 24), expectedAt(*m, 79, 24).ch);
+}
+
+// Whichever row is left out, the rows below it are drawn one up, and the mouse on them points
+// one row further down the screen.
+TEST(TerminalScreen, RowsBelowALeftOutRowMoveUp) {
+    ScreenModel screen;
+    screen.resize(80, 25);
+    for (int y = 0; y < 25; ++y) screen.at(0, y).ch = static_cast<char32_t>('A' + y);
+    screen.omittedRow = 10;
+    CellRenderer renderer(ColourMode::palette16);
+    VTerminal vt(80, 24);
+    vt.feed(renderer.frame(screen, 80, 24));
+    for (int y = 0; y < 24; ++y) EXPECT_EQ(vt.ch(0, y), static_cast<char32_t>('A' + (y < 10 ? y : y + 1)));
+
+    struct RowCase {
+        int y, cellHeight;  // terminal cell row, or pixel row when cellHeight is set
+        int driverY;        // on a 640x200 driver screen: 8 per row
+    };
+    const RowCase cases[] = {
+        {9, 0, 72}, {10, 0, 88}, {23, 0, 192}, {40, 0, 192},
+        {9 * 16 + 8, 16, 76}, {10 * 16 + 8, 16, 92}, {23 * 16 + 15, 16, 199},
+    };
+    for (const RowCase& c : cases) {
+        EXPECT_EQ(pointerToDriver(screen, 3, c.y, c.cellHeight ? 8 : 0, c.cellHeight).y, c.driverY)
+            << "terminal " << (c.cellHeight ? "pixel" : "row") << " " << c.y;
     }
 }
 

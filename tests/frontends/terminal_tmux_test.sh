@@ -53,6 +53,9 @@ hides() { ! shows "$1"; }
 wait_for() { wait_until "${2:-20}" shows "$1"; }
 wait_gone() { wait_until "${2:-20}" hides "$1"; }
 
+# The main screen's status line (row 23 of 25) on the last row of an 80x24 terminal.
+last_row_is_status() { [[ "$(screen | sed -n 24p)" == *"░▒▓"* ]]; }
+
 # The "r" of "Interviews" in colours of its own: colour changes right before and after it (the
 # "n" before it has its own colour as the entry's hot key).
 pointer_on_r() { tm capture-pane -t t -p -e | grep -qP 'te(\e\[[0-9;]*m)+r(\e\[[0-9;]*m)+views'; }
@@ -147,9 +150,14 @@ case_keys() {
     wait_gone "Article :" || fail "Esc did not leave the article"
     wait_for "Editorial" || fail "the pull-down did not come back after the article"
 
-    # Too small, then large enough again.
+    # Too small, then 80x24 (the screen without its bottom row), then large enough again.
     tm resize-window -t t -x 60 -y 20
-    wait_for "needs a terminal of at least 80x25" || fail "no message on a 60x20 terminal"
+    wait_for "needs a terminal of at least 80x24" || fail "no message on a 60x20 terminal"
+    tm resize-window -t t -x 80 -y 23
+    wait_for "this one is 80x23" || fail "no message on an 80x23 terminal"
+    tm resize-window -t t -x 80 -y 24
+    wait_for "Editorial" || fail "the pull-down is not shown on an 80x24 terminal"
+    wait_until 5 last_row_is_status || fail "the 80x24 terminal's last row is not the status line"
     tm resize-window -t t -x 100 -y 30
     wait_for "Articles" || fail "the screen did not come back after enlarging"
 

@@ -154,7 +154,7 @@ std::string CellRenderer::tooSmall(int columns, int rows) {
 std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows) {
     std::string out;
     const bool small = columns < kMinimumColumns || rows < kMinimumRows ||
-                       columns < screen.width || rows < screen.height;
+                       columns < screen.width || rows < screen.shownRows();
     if (small) {
         if (messageShown_ && columns == shownColumns_ && rows == shownRows_) return out;
         out = tooSmall(columns, rows);
@@ -171,17 +171,19 @@ std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows
         return out;
     }
     const bool full = !valid_ || columns != shownColumns_ || rows != shownRows_ ||
-                      screen.width != shown_.width || screen.height != shown_.height;
+                      screen.width != shown_.width || screen.height != shown_.height ||
+                      screen.omittedRow != shown_.omittedRow;
     if (full) {
         out += "\x1b[0m\x1b[2J";
         penFg_.clear();
         penBg_.clear();
         cursorX_ = cursorY_ = -1;
     }
-    for (int y = 0; y < screen.height; ++y) {
+    for (int y = 0; y < screen.shownRows(); ++y) {
+        const int row = screen.rowShownAt(y);
         for (int x = 0; x < screen.width; ++x) {
-            const Cell& cell = screen.at(x, y);
-            if (!full && cell == shown_.at(x, y)) continue;
+            const Cell& cell = screen.at(x, row);
+            if (!full && cell == shown_.at(x, row)) continue;
             moveTo(out, x, y);
             setPen(out, cell);
             cp437::appendUtf8(out, cell.ch);
@@ -190,10 +192,15 @@ std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows
             if (cursorX_ < 0) cursorY_ = -1;
         }
     }
-    if (screen.cursorVisible) {
+    // A cursor in the left-out row is not shown.
+    const bool cursorShown = screen.cursorVisible && screen.cursorY != screen.omittedRow;
+    if (cursorShown) {
+        const int cursorRow = screen.cursorY > screen.omittedRow && screen.omittedRow >= 0
+                                  ? screen.cursorY - 1
+                                  : screen.cursorY;
         if (!out.empty() || !cursorOn_ || screen.cursorX != shown_.cursorX ||
             screen.cursorY != shown_.cursorY) {
-            moveTo(out, screen.cursorX, screen.cursorY);
+            moveTo(out, screen.cursorX, cursorRow);
         }
         if (!cursorOn_) out += "\x1b[?25h";
         cursorOn_ = true;

@@ -20,9 +20,9 @@ ColourMode colourModeFor(const char* colorterm, const char* term);
 // The SGR parameters that select `rgb` as foreground or background in `mode`.
 std::string colourParameters(std::uint32_t rgb, bool background, ColourMode mode);
 
-// The smallest terminal the text screen needs.
+// The smallest terminal the text screen needs: 80x25, or 80x24 with one row left out.
 inline constexpr int kMinimumColumns = 80;
-inline constexpr int kMinimumRows = 25;
+inline constexpr int kMinimumRows = 24;
 
 class CellRenderer {
 public:
@@ -34,7 +34,8 @@ public:
     void invalidate() { valid_ = false; }
 
     // The bytes that make a terminal of `columns` x `rows` show `screen` (the top left of it
-    // when the terminal is larger). Empty when nothing changed. A terminal smaller than the
+    // when the terminal is larger; without its omitted row, if it has one). Empty when nothing
+    // changed. A terminal smaller than the
     // minimum gets a message instead, and the picture once it is large enough again.
     std::string frame(const ScreenModel& screen, int columns, int rows);
 

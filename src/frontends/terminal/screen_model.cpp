@@ -56,6 +56,8 @@ void buildPicture(const DisplayFrame& frame, int columns, int rows, ScreenModel&
 
 }  // namespace
 
+int rowToLeaveOut(int screenRows) { return screenRows - 1; }
+
 void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRows,
                  ScreenModel& model) {
     // Reset field by field: the cells keep their storage from frame to frame.
@@ -63,6 +65,7 @@ void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRow
     model.cursorX = model.cursorY = 0;
     model.graphics = false;
     model.pictureLeft = model.pictureTop = model.pictureWidth = model.pictureHalfRows = 0;
+    model.omittedRow = -1;
     if (frame.content == DisplayFrame::Content::graphics) {
         buildPicture(frame, terminalColumns, terminalRows, model);
         return;
@@ -71,6 +74,7 @@ void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRow
     const int columns = geometry.columns;
     const int rows = std::max(1, geometry.lines / geometry.charHeight);
     model.resize(columns, rows);
+    if (rows > 1 && terminalRows == rows - 1) model.omittedRow = rowToLeaveOut(rows);
     if (frame.content == DisplayFrame::Content::blank) {
         for (auto& cell : model.cells) cell = Cell{U' ', frame.overscan, frame.overscan, false};
         return;
@@ -136,6 +140,11 @@ DriverPoint pointerToDriver(const ScreenModel& model, int x, int y, int cellPixe
     const bool pixels = cellPixelWidth > 0 && cellPixelHeight > 0;
     const int cw = pixels ? cellPixelWidth : 1;
     const int ch = pixels ? cellPixelHeight : 1;
+    if (!model.graphics && model.omittedRow >= 0) {
+        // Past the left-out row, the terminal's rows are the screen's one further down.
+        const int row = y / ch;
+        if (row >= model.omittedRow) y = std::min(row + 1, model.height - 1) * ch + y % ch;
+    }
     // The area the driver's screen covers, in the units of x and y.
     long left = 0, top = 0, width = model.width, height = model.height;
     if (model.graphics) {

@@ -31,6 +31,12 @@ struct ScreenModel {
     // Mode 13h: where the picture lies, in cells (its height in half cells).
     bool graphics = false;
     int pictureLeft = 0, pictureTop = 0, pictureWidth = 0, pictureHalfRows = 0;
+    // Text on a terminal one row short: the row left out (-1: none). The rows below it move up.
+    int omittedRow = -1;
+
+    // How many rows the terminal shows, and which of the model's rows terminal row `y` shows.
+    int shownRows() const { return omittedRow >= 0 ? height - 1 : height; }
+    int rowShownAt(int y) const { return omittedRow >= 0 && y >= omittedRow ? y + 1 : y; }
 
     void resize(int w, int h) {
         width = w;
@@ -49,16 +55,22 @@ struct ScreenModel {
 inline constexpr int kArrowFirstCode = 208;
 inline constexpr int kArrowBlockSize = 3;
 
-// The screen as the monitor shows it now. Text modes give their own size (80x25 normally);
-// mode 13h fills `terminalColumns` x `terminalRows`, keeping the 4:3 picture shape with
-// square half cells.
+// The text row a terminal one row short of the screen leaves out: the bottom one, which on
+// every screen of the issue is decoration only (the main screen's lower frame, the reader's
+// bottom border), while the row above it carries the status line and the reader's keys.
+int rowToLeaveOut(int screenRows);
+
+// The screen as the monitor shows it now. Text modes give their own size (80x25 normally), one
+// row left out (see rowToLeaveOut) when the terminal is exactly one row short; mode 13h fills
+// `terminalColumns` x `terminalRows`, keeping the 4:3 picture shape with square half cells.
 void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRows,
                  ScreenModel& model);
 
 // Where a pointer position on the terminal lands in the mouse driver's coordinates: a screen of
 // `driverWidth` x `driverHeight` (640x200 after a reset; the program may set larger ranges, such
-// as 640x400 for its arrow pointer). `x`, `y` are a cell (0-based), or pixels when
-// `cellPixelWidth`/`cellPixelHeight` are non-zero.
+// as 640x400 for its arrow pointer). `x`, `y` are a terminal cell (0-based), or pixels when
+// `cellPixelWidth`/`cellPixelHeight` are non-zero; below a left-out row they point one row
+// further down the screen.
 struct DriverPoint {
     int x, y;
     friend bool operator==(const DriverPoint&, const DriverPoint&) = default;
