@@ -4,6 +4,7 @@
 #include <vterm.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,10 @@ Expected expectedAt(Machine& m, int x, int y) {
 
 // The ANSI number of each PC colour: the PC counts blue, green, red; ANSI red, green, blue.
 constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+// The PC's 16 text colours.
+constexpr std::uint32_t kPcRgb[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 TEST(TerminalScreen, TruecolorCellsMatchTheMachine) {
     auto m = textMachine();
@@ -531,12 +536,80 @@ TEST(TerminalScreen, PointerPositionsMapToTheDriversScreen) {
 }
 
 TEST(TerminalScreen, ColourModeFromTheEnvironment) {
-    EXPECT_EQ(colourModeFor("truecolor", "xterm"), ColourMode::truecolor);
-    EXPECT_EQ(colourModeFor("24bit", "screen"), ColourMode::truecolor);
-    EXPECT_EQ(colourModeFor(nullptr, "xterm-256color"), ColourMode::palette256);
-    EXPECT_EQ(colourModeFor("", "tmux-256color"), ColourMode::palette256);
-    EXPECT_EQ(colourModeFor(nullptr, "linux"), ColourMode::palette16);
-    EXPECT_EQ(colourModeFor(nullptr, nullptr), ColourMode::palette16);
+    struct EnvironmentCase {
+        const char* override;
+        const char* colorterm;
+        const char* term;
+        std::optional<ColourMode> expected;
+    };
+    const EnvironmentCase cases[] = {
+        {nullptr, "truecolor", "xterm", ColourMode::truecolor},
+        {nullptr, "24bit", "screen", ColourMode::truecolor},
+        {nullptr, nullptr, "xterm-direct", ColourMode::truecolor},
+        {nullptr, nullptr, "xterm-256color", ColourMode::palette256},
+        {"", "", "tmux-256color", ColourMode::palette256},
+        {nullptr, nullptr, "xterm", ColourMode::palette16},
+        {nullptr, nullptr, nullptr, ColourMode::palette16},
+        {nullptr, nullptr, "linux", ColourMode::linuxConsole},
+        {nullptr, "truecolor", "linux", ColourMode::linuxConsole},  // the console has its 16
+        {nullptr, nullptr, "linux-16color", ColourMode::linuxConsole},
+        {nullptr, nullptr, "linux-m", ColourMode::monochrome},
+        {nullptr, nullptr, "vt220", ColourMode::monochrome},
+        {nullptr, nullptr, "xterm-mono", ColourMode::monochrome},
+        {nullptr, nullptr, "dumb", ColourMode::monochrome},
+        {nullptr, nullptr, "cons25", ColourMode::palette8},
+        {"256", "truecolor", "xterm", ColourMode::palette256},
+        {"linux", nullptr, "xterm-256color", ColourMode::linuxConsole},
+        {"mono", nullptr, "linux", ColourMode::monochrome},
+        {"8", nullptr, nullptr, ColourMode::palette8},
+        {"16", nullptr, "linux", ColourMode::palette16},
+        {"truecolor", nullptr, "vt100", ColourMode::truecolor},
+        {"rainbow", nullptr, "xterm", std::nullopt},
+    };
+    for (const EnvironmentCase& c : cases) {
+        EXPECT_EQ(colourModeFor(c.override, c.colorterm, c.term), c.expected)
+            << (c.override ? c.override : "-") << " " << (c.colorterm ? c.colorterm : "-") << " "
+            << (c.term ? c.term : "-");
+    }
+}
+
+// Terminals with fewer colours: what each shows of every attribute. On the Linux console
+// bold brightens the foreground and blink the background, and either is switched off again
+// where the next cell is not bright; 8-colour terminals get bold but never blink; monochrome
+// ones get reverse video where the background is the lighter, bold for bright text.
+TEST(TerminalScreen, LimitedTerminalsGetTheColoursTheyHave) {
+    auto m = textMachine();
+    fillPattern(*m);
+    for (const ColourMode mode : {ColourMode::linuxConsole, ColourMode::palette8,
+                                  ColourMode::monochrome}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        CellRenderer renderer(mode);
+        VTerminal vt(80, 25);
+        vt.feed(renderer.frame(model(*m), 80, 25));
+        for (int y = 0; y < 25; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const Expected e = expectedAt(*m, x, y);
+                const auto c = vt.cell(x, y);
+                ASSERT_EQ(vt.ch(x, y), e.ch) << x << "," << y;
+                ASSERT_EQ(c.attrs.bold != 0, (e.fgIndex & 8) != 0) << x << "," << y;
+                if (mode == ColourMode::monochrome) {
+                    ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&c.fg) && VTERM_COLOR_IS_DEFAULT_BG(&c.bg));
+                    auto light = [](int pc) {
+                        const std::uint32_t rgb = kPcRgb[pc];
+                        return 3 * (rgb >> 16) + 6 * ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+                    };
+                    ASSERT_EQ(c.attrs.reverse != 0, light(e.bgIndex) > light(e.fgIndex)) << x << "," << y;
+                    ASSERT_FALSE(c.attrs.blink);
+                    continue;
+                }
+                ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.fg) && VTERM_COLOR_IS_INDEXED(&c.bg));
+                ASSERT_EQ(c.fg.indexed.idx, kAnsi[e.fgIndex & 7]) << x << "," << y;
+                ASSERT_EQ(c.bg.indexed.idx, kAnsi[e.bgIndex & 7]) << x << "," << y;
+                ASSERT_EQ(c.attrs.blink != 0, mode == ColourMode::linuxConsole && (e.bgIndex & 8))
+                    << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -36,10 +36,8 @@ constexpr Nanoseconds kQuietFramePeriod = 250'000'000;
 
 class TerminalHost final : public Host {
 public:
-    TerminalHost(const HostOptions& options, terminal::Tty& tty)
-        : tty_(tty),
-          parser_(options.escapeTimeoutMs),
-          renderer_(terminal::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+    TerminalHost(const HostOptions& options, terminal::Tty& tty, terminal::ColourMode colours)
+        : tty_(tty), parser_(options.escapeTimeoutMs), renderer_(colours) {
         size_ = tty_.size();
         // Ask whether SGR-Pixels mouse reports and synchronized updates are there, and the
         // cell size in pixels; the answers arrive as input.
@@ -181,13 +179,21 @@ private:
 }  // namespace
 
 int runTerminal(const HostOptions& options) {
+    const char* colourOverride = std::getenv("QX2_COLOURS");
+    const auto colours =
+        terminal::colourModeFor(colourOverride, std::getenv("COLORTERM"), std::getenv("TERM"));
+    if (!colours) {
+        std::fprintf(stderr, "qx2: QX2_COLOURS='%s' is not one of %s\n", colourOverride,
+                     terminal::kColourModeNames);
+        return 2;
+    }
     terminal::Tty tty;
     if (const auto error = tty.open(STDIN_FILENO, STDOUT_FILENO)) {
         std::fprintf(stderr, "qx2: %s\n", error->c_str());
         return 2;
     }
     auto machine = makeMachine(options, std::make_unique<HostClock>());
-    TerminalHost host(options, tty);
+    TerminalHost host(options, tty, *colours);
     int status = 0;
     bool stopped = false;
     try {
