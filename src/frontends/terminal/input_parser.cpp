@@ -133,11 +133,22 @@ std::size_t InputParser::decodeOne(bool final) {
     if (lead == 0x1B) return decodeEscape(final);
     if (lead >= 0x80) {
         const std::size_t length = utf8Length(lead);
-        if (length == 0) return 1;  // a stray continuation byte
-        if (pending_.size() < length) return final ? pending_.size() : 0;
-        std::string_view text(pending_.data(), length);
-        if (const auto ch = cp437::decodeUtf8(text)) character(*ch, false);
-        return length;
+        if (length != 0 && pending_.size() < length) {
+            if (!final) return 0;
+        } else if (length != 0) {
+            std::string_view text(pending_.data(), length);
+            if (const auto ch = cp437::decodeUtf8(text)) {
+                if (*ch <= 0xFF) {
+                    eighthBitCharacter(*ch, false);
+                } else {
+                    character(*ch, false);
+                }
+                return length;
+            }
+        }
+        // Not UTF-8: a byte from a terminal that sends 8-bit characters.
+        eighthBitCharacter(lead, false);
+        return 1;
     }
     character(lead, false);
     return 1;
@@ -331,6 +342,14 @@ void InputParser::namedKey(std::string_view name, int modifierParam, bool alt) {
     event.type = stroke->isBreak ? InputEvent::Type::ctrlBreak : InputEvent::Type::key;
     event.key = *stroke;
     events_.push_back(event);
+}
+
+void InputParser::eighthBitCharacter(char32_t ch, bool alt) {
+    if (eighthBitIsMeta_) {
+        character(ch & 0x7F, true);
+    } else if (ch >= 0xA0) {
+        character(ch, alt);  // Latin-1 text
+    }
 }
 
 void InputParser::character(char32_t ch, bool alt) {

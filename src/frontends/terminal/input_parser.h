@@ -65,6 +65,11 @@ public:
 
     // Whether mouse reports carry pixels (SGR-Pixels is on) rather than cells.
     void setPixelMouse(bool on) { pixelMouse_ = on; }
+    // Whether the terminal's Meta (Alt) key sets the eighth bit of the character typed, as
+    // xterm does unless it sends an ESC prefix: then U+0080-U+00FF, or a byte 80h-FFh that is
+    // not UTF-8, is Alt with the character of the lower seven bits ('\xE1' Alt+A). Otherwise
+    // they are text typed (U+00E1 'á'; a byte that is not UTF-8 is taken as Latin-1).
+    void setEighthBitIsMeta(bool on) { eighthBitIsMeta_ = on; }
 
     std::vector<InputEvent> take();
 
@@ -78,6 +83,8 @@ private:
     std::size_t decodeSs3(std::size_t start, bool final, bool alt);
     void namedKey(std::string_view name, int modifierParam, bool alt);
     void character(char32_t ch, bool alt);
+    // A character from U+0080 to U+00FF, or a byte that is not UTF-8.
+    void eighthBitCharacter(char32_t ch, bool alt);
 
     int escapeTimeoutMs_;
     std::string pending_;
@@ -86,6 +93,7 @@ private:
     std::uint8_t mouseButtons_ = 0;
     WheelKeys wheel_;
     bool pixelMouse_ = false;
+    bool eighthBitIsMeta_ = false;
 };
 
 }  // namespace qx2::terminal

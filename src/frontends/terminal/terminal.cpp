@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 
 #include "frontends/common/run_program.h"
@@ -23,6 +25,18 @@ namespace {
 
 using terminal::InputEvent;
 
+// What a character with its eighth bit set means (QX2_META): Alt and the character of the lower
+// seven bits, text, or whichever the terminal's answer says.
+enum class MetaKey { automatic, escape, eighthBit };
+
+std::optional<MetaKey> metaKeyFor(const char* setting) {
+    const std::string_view s = setting ? setting : "";
+    if (s.empty() || s == "auto") return MetaKey::automatic;
+    if (s == "escape") return MetaKey::escape;
+    if (s == "eighth-bit") return MetaKey::eighthBit;
+    return std::nullopt;
+}
+
 std::uint64_t monotonicMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -36,12 +50,14 @@ constexpr Nanoseconds kQuietFramePeriod = 250'000'000;
 
 class TerminalHost final : public Host {
 public:
-    TerminalHost(const HostOptions& options, terminal::Tty& tty, terminal::ColourMode colours)
-        : tty_(tty), parser_(options.escapeTimeoutMs), renderer_(colours) {
+    TerminalHost(const HostOptions& options, terminal::Tty& tty, terminal::ColourMode colours,
+                 MetaKey meta)
+        : tty_(tty), parser_(options.escapeTimeoutMs), renderer_(colours), meta_(meta) {
         size_ = tty_.size();
-        // Ask whether SGR-Pixels mouse reports and synchronized updates are there, and the
-        // cell size in pixels; the answers arrive as input.
-        tty_.write("\x1b[?1016$p\x1b[?2026$p\x1b[16t");
+        parser_.setEighthBitIsMeta(meta_ == MetaKey::eighthBit);
+        // Ask whether SGR-Pixels mouse reports and synchronized updates are there, the cell
+        // size in pixels, and whether Meta now sends an ESC prefix; the answers arrive as input.
+        tty_.write("\x1b[?1016$p\x1b[?2026$p\x1b[16t\x1b[?1036$p");
     }
 
     void inputIdle(Machine& machine, bool quiet) override {
@@ -107,6 +123,10 @@ private:
                     } else if (event.mode == 1016 && (event.value == 1 || event.value == 2)) {
                         pixelMouseAvailable_ = true;
                         updatePixelMouse();
+                    } else if (event.mode == 1036 && meta_ == MetaKey::automatic) {
+                        // Still reset after we set it: this terminal's Meta sets the eighth
+                        // bit. Not known (0): it sends ESC, as terminals without the mode do.
+                        parser_.setEighthBitIsMeta(event.value == 2 || event.value == 4);
                     }
                     break;
                 case InputEvent::Type::cellSize:
@@ -166,6 +186,7 @@ private:
     terminal::Tty& tty_;
     terminal::InputParser parser_;
     terminal::CellRenderer renderer_;
+    MetaKey meta_;
     terminal::TerminalSize size_;
     terminal::ScreenModel model_, shownModel_;
     Nanoseconds nextFrame_ = 0;
@@ -187,13 +208,20 @@ int runTerminal(const HostOptions& options) {
                      terminal::kColourModeNames);
         return 2;
     }
+    const char* metaSetting = std::getenv("QX2_META");
+    const auto meta = metaKeyFor(metaSetting);
+    if (!meta) {
+        std::fprintf(stderr, "qx2: QX2_META='%s' is not one of auto, escape or eighth-bit\n",
+                     metaSetting);
+        return 2;
+    }
     terminal::Tty tty;
     if (const auto error = tty.open(STDIN_FILENO, STDOUT_FILENO)) {
         std::fprintf(stderr, "qx2: %s\n", error->c_str());
         return 2;
     }
     auto machine = makeMachine(options, std::make_unique<HostClock>());
-    TerminalHost host(options, tty, *colours);
+    TerminalHost host(options, tty, *colours, *meta);
     int status = 0;
     bool stopped = false;
     try {
