@@ -263,6 +263,15 @@ TEST(TerminalScreen, SmallTerminalGetsAMessageThenThePicture) {
             << "the message is not repeated on " << size;
     }
 
+    // A 50-row text screen asks for its own size, less the one row it can do without.
+    ScreenModel tall;
+    tall.resize(80, 50);
+    VTerminal short30(80, 30);
+    short30.feed(renderer.frame(tall, 80, 30));
+    std::string all;
+    for (int y = 0; y < 30; ++y) all += short30.row(y);
+    EXPECT_NE(all.find("needs a terminal of at least 80x49"), std::string::npos) << all;
+
     // Enlarged: everything is drawn again, on the whole screen.
     VTerminal large(100, 30);
     large.feed(renderer.frame(model(*m), 100, 30));

@@ -197,11 +197,11 @@ void CellRenderer::setPen(std::string& out, const Cell& cell) {
     penUnderline_ = underline;
 }
 
-std::string CellRenderer::tooSmall(int columns, int rows) {
+std::string CellRenderer::tooSmall(int columns, int rows, int neededColumns, int neededRows) {
     std::string out = "\x1b[0m\x1b[2J";
     const std::string lines[2] = {
-        "qx2 needs a terminal of at least " + std::to_string(kMinimumColumns) + "x" +
-            std::to_string(kMinimumRows) + ";",
+        "qx2 needs a terminal of at least " + std::to_string(neededColumns) + "x" +
+            std::to_string(neededRows) + ";",
         "this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
             ". Enlarge it to go on."};
     for (int i = 0; i < 2; ++i) {
@@ -219,8 +219,16 @@ std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows
     const bool small = columns < kMinimumColumns || rows < kMinimumRows ||
                        columns < screen.width || rows < screen.shownRows();
     if (small) {
-        if (messageShown_ && columns == shownColumns_ && rows == shownRows_) return out;
-        out = tooSmall(columns, rows);
+        // A text screen larger than 80x25 needs its own size, less the row that may be left out.
+        const int neededColumns = std::max(kMinimumColumns, screen.width);
+        const int neededRows = std::max(kMinimumRows, screen.graphics ? 0 : screen.height - 1);
+        if (messageShown_ && columns == shownColumns_ && rows == shownRows_ &&
+            neededColumns == messageColumns_ && neededRows == messageRows_) {
+            return out;
+        }
+        out = tooSmall(columns, rows, neededColumns, neededRows);
+        messageColumns_ = neededColumns;
+        messageRows_ = neededRows;
         if (cursorOn_) out += "\x1b[?25l";
         messageShown_ = true;
         valid_ = false;

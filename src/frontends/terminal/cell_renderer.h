@@ -60,12 +60,13 @@ public:
 private:
     void moveTo(std::string& out, int x, int y);
     void setPen(std::string& out, const Cell& cell);
-    std::string tooSmall(int columns, int rows);
+    std::string tooSmall(int columns, int rows, int neededColumns, int neededRows);
 
     ColourMode mode_;
     bool synchronized_ = false;
     bool valid_ = false;
     bool messageShown_ = false;
+    int messageColumns_ = 0, messageRows_ = 0;  // the size the message asked for
     ScreenModel shown_;
     int shownColumns_ = 0, shownRows_ = 0;
     int cursorX_ = -1, cursorY_ = -1;  // -1: not known
