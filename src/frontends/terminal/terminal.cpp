@@ -50,9 +50,13 @@ constexpr Nanoseconds kQuietFramePeriod = 250'000'000;
 
 class TerminalHost final : public Host {
 public:
-    TerminalHost(const HostOptions& options, terminal::Tty& tty, terminal::ColourMode colours,
-                 MetaKey meta)
-        : tty_(tty), parser_(options.escapeTimeoutMs), renderer_(colours), meta_(meta) {
+    TerminalHost(const HostOptions& options, terminal::Tty& tty, HostClock& clock,
+                 terminal::ColourMode colours, MetaKey meta)
+        : tty_(tty),
+          clock_(clock),
+          parser_(options.escapeTimeoutMs),
+          renderer_(colours),
+          meta_(meta) {
         size_ = tty_.size();
         parser_.setEighthBitIsMeta(meta_ == MetaKey::eighthBit);
         // Ask whether SGR-Pixels mouse reports and synchronized updates are there, the cell
@@ -158,6 +162,13 @@ private:
 
     void checkSignals() {
         if (const int sig = tty_.stopSignal()) throw HostStop{128 + sig};
+        if (tty_.suspendRequested()) {
+            // The program's time stands still while it is stopped; the terminal comes back
+            // as it was set up, and the whole screen is drawn again below.
+            clock_.leaveOut(tty_.suspend());
+            pixelMouseOn_ = false;
+            updatePixelMouse();
+        }
         if (tty_.takeResize()) {
             tty_.reapplyRawMode();
             size_ = tty_.size();
@@ -184,6 +195,7 @@ private:
     }
 
     terminal::Tty& tty_;
+    HostClock& clock_;
     terminal::InputParser parser_;
     terminal::CellRenderer renderer_;
     MetaKey meta_;
@@ -220,8 +232,10 @@ int runTerminal(const HostOptions& options) {
         std::fprintf(stderr, "qx2: %s\n", error->c_str());
         return 2;
     }
-    auto machine = makeMachine(options, std::make_unique<HostClock>());
-    TerminalHost host(options, tty, *colours, *meta);
+    auto clock = std::make_unique<HostClock>();
+    HostClock& hostClock = *clock;
+    auto machine = makeMachine(options, std::move(clock));
+    TerminalHost host(options, tty, hostClock, *colours, *meta);
     int status = 0;
     bool stopped = false;
     try {
