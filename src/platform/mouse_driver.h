@@ -64,7 +64,8 @@ class MouseDriver {
     // ---- int 33h.
     // Function 0: the driver set up for the present video mode; the number of buttons.
     int reset();
-    // Function 3. Every press delivered so far has now been seen.
+    // Function 3. Every press delivered so far has now been seen; after the reading the host
+    // is asked for input (what it gives shows at the next reading).
     Status readStatus();
     // Function 4: kept inside the ranges and on the granularity.
     void setPosition(int x, int y);
