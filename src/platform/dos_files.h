@@ -15,7 +15,7 @@
 namespace qx2 {
 
 class DosFiles {
-public:
+  public:
     DosFiles();
     ~DosFiles();
     DosFiles(const DosFiles&) = delete;
@@ -42,10 +42,11 @@ public:
     // Told of each file the program wrote (opened for writing) and closed cleanly, with the name
     // the program gave and the host path it went to: a host that hands saves on (a browser
     // offering them as downloads) takes them from there.
-    using WrittenObserver = std::function<void(const std::string& dosName, const std::string& hostPath)>;
+    using WrittenObserver =
+        std::function<void(const std::string& dosName, const std::string& hostPath)>;
     void setWrittenObserver(WrittenObserver observer) { writtenObserver_ = std::move(observer); }
 
-private:
+  private:
     struct OpenFile {
         int fd = -1;
         bool text = false;

@@ -13,6 +13,7 @@
 #include "frontends/common/paced_input.h"
 #include "frontends/common/picture_layout.h"
 #include "frontends/common/picture_scale.h"
+#include "frontends/common/wheel_keys.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/scanout.h"

@@ -13,6 +13,7 @@
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
 #include "frontends/common/display_watch.h"
+#include "frontends/common/wheel_keys.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"
 #include "frontends/window/window_keys.h"
