@@ -12,6 +12,7 @@
 
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
+#include "frontends/export/icon_art.h"
 #include "frontends/window/display_watch.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"
@@ -145,6 +146,7 @@ private:
                                    size.width, size.height, flags);
         if (!window_) fail("cannot open a window");
         SDL_SetWindowMinimumSize(window_, 320, 240);
+        setIcon();
         renderer_ = SDL_CreateRenderer(window_, -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ && softwareOpenGl()) {
@@ -163,6 +165,17 @@ private:
         SDL_StartTextInput();
         watch_.reset();
         present(machine);
+    }
+
+    // The lantern of the main screen, for the title bar, the task bar and the window switcher.
+    void setIcon() {
+        constexpr int kIconSize = 64;
+        IconImage icon = lanternIcon(kIconSize);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            icon.rgba.data(), kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return;  // a window without an icon still works
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
     }
 
     // Whether the renderer is OpenGL without a graphics processor (Mesa's llvmpipe and kin).
