@@ -14,7 +14,6 @@
 #include "frontends/export/issue_export.h"
 #include "frontends/headless/headless.h"
 #include "platform/printer_port.h"
-#include "platform/printer_port.h"
 #if defined(QX2_HAVE_WINDOW)
 #include "frontends/window/window.h"
 #endif

@@ -61,7 +61,7 @@ std::string hostOptionsHelp() {
            "  --window             a desktop window (SDL2)\n"
            "  --terminal           the text terminal on standard input and output\n"
            "  --headless           no display; input from --script, output from its commands\n"
-           "  --script=FILE        headless: the script to run\n"
+           "  --script=FILE        headless: the script to run (\"-\": standard input)\n"
            "\n"
            "The PC:\n"
            "  --adapter=KIND       vga (default), vga-mono, ega, mcga, cga or mda\n"

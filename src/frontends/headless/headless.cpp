@@ -1,8 +1,11 @@
 #include "frontends/headless/headless.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -22,10 +25,31 @@ std::error_code writeText(const std::string& path, const std::string& text) {
     return writeOutputFile(path, text, {.dashIsStandardOutput = true});
 }
 
+// How messages name the script: "-" is standard input.
+std::string scriptName(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+// The whole script, from its file or from standard input; nullopt when it cannot be read.
+std::optional<std::string> readScript(const std::string& path) {
+    std::stringstream text;
+    if (path == "-") {
+        text << std::cin.rdbuf();
+        if (std::cin.bad()) return std::nullopt;
+        return text.str();
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    text << file.rdbuf();
+    if (file.bad()) return std::nullopt;
+    return text.str();
+}
+
 // Plays the script into the machine at the program's input polls, on the virtual clock.
 class ScriptHost final : public Host {
 public:
-    explicit ScriptHost(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+    ScriptHost(std::string name, std::vector<ScriptCommand> commands)
+        : name_(std::move(name)), commands_(std::move(commands)) {}
 
     void inputIdle(Machine& machine, bool quiet) override {
         // The program waits for input when it polls with nothing else going on; a poll right
@@ -51,7 +75,15 @@ public:
                 waiting_ = false;
             }
             if (next_ >= commands_.size()) {
-                std::fprintf(stderr, "qx2: the script ended while the program was still running\n");
+                if (name_.empty()) {
+                    std::fputs("qx2: the program waits for input, and there is no script to give "
+                               "it (--script=FILE)\n",
+                               stderr);
+                } else {
+                    std::fprintf(stderr,
+                                 "qx2: %s: the script ended while the program was still running\n",
+                                 name_.c_str());
+                }
                 throw HostStop{3};
             }
             const ScriptCommand& command = commands_[next_++];
@@ -64,7 +96,7 @@ public:
         while (recording_ && nextFrameTime_ <= machine.now()) {
             char name[32];
             std::snprintf(name, sizeof name, "%04d.png", frameIndex_++);
-            shoot(machine, recordPrefix_ + name, 0);
+            shoot(machine, recordPrefix_ + name, recordLine_);
             nextFrameTime_ += recordInterval_;
         }
         scheduleDeadline(machine);
@@ -125,6 +157,7 @@ private:
             case Kind::record:
                 recording_ = true;
                 recordPrefix_ = command.path;
+                recordLine_ = command.line;
                 recordInterval_ = command.duration;
                 frameIndex_ = 0;
                 nextFrameTime_ = machine.now();
@@ -157,18 +190,20 @@ private:
         check(line, path, writePng(path, picture));
     }
 
-    static void save(const ScriptCommand& command, std::error_code result) {
+    void save(const ScriptCommand& command, std::error_code result) const {
         check(command.line, command.path, result);
     }
 
-    static void check(int line, const std::string& path, std::error_code result) {
+    // A failed output ends the run, named as the script's own errors are: file and line.
+    void check(int line, const std::string& path, std::error_code result) const {
         if (result) {
-            std::fprintf(stderr, "qx2: script line %d: cannot write %s: %s\n", line, path.c_str(),
-                         result.message().c_str());
+            std::fprintf(stderr, "qx2: %s:%d: cannot write %s: %s\n", name_.c_str(), line,
+                         path.c_str(), result.message().c_str());
             throw HostStop{2};
         }
     }
 
+    std::string name_;
     std::vector<ScriptCommand> commands_;
     std::size_t next_ = 0;
     InputWaitTest waits_;
@@ -178,6 +213,7 @@ private:
     std::uint8_t buttons_ = 0;
     bool recording_ = false;
     std::string recordPrefix_;
+    int recordLine_ = 0;
     Nanoseconds recordInterval_ = 0;
     Nanoseconds nextFrameTime_ = 0;
     int frameIndex_ = 0;
@@ -187,26 +223,26 @@ private:
 
 int runHeadless(const HostOptions& options) {
     std::vector<ScriptCommand> commands;
+    const std::string name = options.script.empty() ? "" : scriptName(options.script);
     if (!options.script.empty()) {
-        std::ifstream file(options.script, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "qx2: cannot read the script %s\n", options.script.c_str());
+        const auto text = readScript(options.script);
+        if (!text) {
+            std::fprintf(stderr, "qx2: %s: cannot read the script: %s\n", name.c_str(),
+                         std::strerror(errno));
             return 2;
         }
-        std::stringstream text;
-        text << file.rdbuf();
         std::vector<ScriptError> errors;
-        commands = parseScript(text.str(), errors);
+        commands = parseScript(*text, errors);
         if (!errors.empty()) {
             for (const auto& error : errors) {
-                std::fprintf(stderr, "qx2: %s:%d: %s\n", options.script.c_str(), error.line,
+                std::fprintf(stderr, "qx2: %s:%d: %s\n", name.c_str(), error.line,
                              error.message.c_str());
             }
             return 2;
         }
     }
     auto machine = makeMachine(options, std::make_unique<VirtualClock>());
-    ScriptHost host(std::move(commands));
+    ScriptHost host(name, std::move(commands));
     try {
         return runProgram(*machine, host, options.programArgs);
     } catch (const HostStop& stop) {
