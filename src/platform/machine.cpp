@@ -15,8 +15,6 @@ constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 constexpr FarPtr kBiosReturn{0xFF53, 0xF000};  // a bare IRET
 constexpr FarPtr kDosBreakHandler{0x0100, 0x0070};
 
-constexpr std::uint32_t kPitHz = 1'193'182;
-
 }  // namespace
 
 Machine* Machine::current() { return currentMachine; }
@@ -26,7 +24,10 @@ Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
     : personality_(personality),
       clock_(std::move(clock)),
       memory_(kMemorySize, 0),
-      video_(personality.adapter) {
+      bda_(memory_.data() + bda::kLinear),
+      video_(personality.adapter),
+      keyboard_(bda_, *this),
+      mouse_(personality.mouseDriver, bda_, *this) {
     powerOn();
 }
 
@@ -63,25 +64,6 @@ void Machine::writeWord(std::uint32_t linear, std::uint16_t value) {
     writeByte(linear + 1, highByte(value));
 }
 
-std::uint32_t Machine::readDword(std::uint32_t linear) const {
-    return static_cast<std::uint32_t>(readWord(linear)) |
-           (static_cast<std::uint32_t>(readWord(linear + 2)) << 16);
-}
-
-void Machine::writeDword(std::uint32_t linear, std::uint32_t value) {
-    writeWord(linear, static_cast<std::uint16_t>(value & 0xFFFF));
-    writeWord(linear + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
-std::uint16_t Machine::bdaWord(std::uint16_t offset) const {
-    return makeWord(memory_[0x401u + offset], memory_[0x400u + offset]);
-}
-
-void Machine::setBdaWord(std::uint16_t offset, std::uint16_t value) {
-    memory_[0x400u + offset] = lowByte(value);
-    memory_[0x401u + offset] = highByte(value);
-}
-
 void Machine::powerOn() {
     // The vector table: the BIOS timer handler at 08h, IRETs elsewhere, DOS's break handler.
     for (int v = 0; v < 256; ++v) {
@@ -103,15 +85,12 @@ void Machine::powerOn() {
     };
 
     // BIOS data area.
-    setBdaWord(bda::kKeyboardHead, bda::kKeyboardBuffer);
-    setBdaWord(bda::kKeyboardTail, bda::kKeyboardBuffer);
-    setBdaWord(0x80, bda::kKeyboardBuffer);  // buffer start and end
-    setBdaWord(0x82, bda::kKeyboardBufferEnd);
-    setBdaWord(0x08, 0x378);  // LPT1 base port
-    setBdaByte(bda::kPrinterTimeout, 20);
+    keyboard_.powerOn();
+    bda_.setWord(bda::kPrinterPorts, 0x378);  // LPT1
+    bda_.setByte(bda::kPrinterTimeout, 20);
     const auto ticks = static_cast<std::uint32_t>(
         static_cast<std::uint64_t>(personality_.startSecondsOfDay) * bda::kTicksPerDay / 86400);
-    writeDword(0x400u + bda::kTickCount, ticks);
+    bda_.setDword(bda::kTickCount, ticks);
     const bool mono = personality_.monochrome();
     setBdaWord(bda::kEquipment, static_cast<std::uint16_t>(mono ? 0x0031 : 0x0021));
 
@@ -127,37 +106,19 @@ void Machine::powerOn() {
     }
     displayChanged_ = false;
     modeSetSinceStart_ = false;
-    consoleStartRow_ = highByte(bdaWord(0x50));
+    consoleStartRow_ = highByte(bda_.word(bda::cursorPosition(0)));
     activity_ = false;
 }
 
 // ---- Time and interrupts.
 
-std::uint64_t Machine::pitClocks(Nanoseconds t) const {
-    __extension__ using Wide = unsigned __int128;
-    return static_cast<std::uint64_t>(static_cast<Wide>(t) * kPitHz / 1'000'000'000u);
-}
-
-std::uint16_t Machine::pitCount() const {
-    // Runs down by one per input clock from 65535 to 0, once per tick.
-    return static_cast<std::uint16_t>(65535 - (pitClocks(now()) & 0xFFFF));
-}
-
 void Machine::updateTimer() {
-    const std::uint64_t ticks = pitClocks(now()) >> 16;
-    if (ticks > ticksSeen_) {
-        ticksSeen_ = ticks;
-        irr_ |= 0x01;  // ticks that pass while one is still pending are lost, as on a PC
-    }
+    if (timer_.tickPassed(now())) pic_.request(InterruptController::kTimerLine);
 }
 
 Nanoseconds Machine::nextEventTime() const {
-    const std::uint64_t nextTick = (pitClocks(now()) >> 16) + 1;
-    __extension__ using Wide = unsigned __int128;
-    // First nanosecond at which pitClocks reaches nextTick * 65536.
-    const Wide clocks = static_cast<Wide>(nextTick) << 16;
-    auto t = static_cast<Nanoseconds>((clocks * 1'000'000'000u + kPitHz - 1) / kPitHz);
-    if (!mouseEvents_.empty()) t = std::min(t, std::max(now(), mouseEventDueTime()));
+    Nanoseconds t = IntervalTimer::nextTickAt(now());
+    if (mouse_.inputPending()) t = std::min(t, std::max(now(), mouse_.eventDueTime()));
     return std::min(t, hostDeadline_);
 }
 
@@ -185,16 +146,13 @@ void Machine::deliverInterrupts() {
     }
     if (breakForced_ && interruptDepth_ == 0) [[unlikely]] raiseBreakIfPending();
     while (interruptFlag_ && interruptDepth_ == 0) {
-        if ((irr_ & 0x01) && !(imr_ & 0x01) && !(isr_ & 0x01)) {
-            irr_ &= static_cast<std::uint8_t>(~0x01);
-            isr_ |= 0x01;
+        if (pic_.acknowledge(InterruptController::kTimerLine)) {
             Regs r;
             dispatchVector(0x08, r);
             continue;
         }
-        // The mouse sits on IRQ 4 (a serial mouse on COM1).
-        if (mouseEventDue() && !(imr_ & 0x10) && !(isr_ & 0x10)) {
-            processMouseEvent();
+        if (mouseEventDue() && pic_.accepts(InterruptController::kMouseLine)) {
+            deliverMouseEvent();
             continue;
         }
         break;
@@ -219,25 +177,15 @@ void Machine::dispatchVector(std::uint8_t vector, Regs& regs) {
 }
 
 void Machine::biosTimerHandler(Regs&) {
-    std::uint32_t ticks = readDword(0x400u + bda::kTickCount) + 1;
+    std::uint32_t ticks = bda_.dword(bda::kTickCount) + 1;
     if (ticks >= bda::kTicksPerDay) {
         ticks = 0;
-        setBdaByte(bda::kMidnight, 1);
+        bda_.setByte(bda::kMidnight, 1);
     }
-    writeDword(0x400u + bda::kTickCount, ticks);
+    bda_.setDword(bda::kTickCount, ticks);
     Regs r;
     dispatchVector(0x1C, r);
-    endOfInterrupt();
-}
-
-void Machine::endOfInterrupt() {
-    // Non-specific EOI: clear the highest-priority bit in service.
-    for (int bit = 0; bit < 8; ++bit) {
-        if (isr_ & (1u << bit)) {
-            isr_ &= static_cast<std::uint8_t>(~(1u << bit));
-            return;
-        }
-    }
+    pic_.endOfInterrupt();
 }
 
 void Machine::disableInterrupts() {
@@ -291,15 +239,9 @@ void Machine::callInterruptHandler(FarPtr address) {
 std::uint8_t Machine::inPort(std::uint16_t port) {
     enter(costs_.portAccess);
     switch (port) {
-        case 0x20: return readIsr_ ? isr_ : irr_;
-        case 0x21: return imr_;
-        case 0x40: {
-            const std::uint16_t value = pitLatched_ ? pitLatch_ : pitCount();
-            const bool high = pitHighNext_;
-            pitHighNext_ = !pitHighNext_;
-            if (high) pitLatched_ = false;
-            return high ? highByte(value) : lowByte(value);
-        }
+        case InterruptController::kCommandPort: return pic_.readCommand();
+        case InterruptController::kMaskPort: return pic_.readMask();
+        case IntervalTimer::kChannel0Port: return timer_.readCount(now());
         case 0x379: return printer_.status();
         default: break;
     }
@@ -332,29 +274,21 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
     noteActivity();
     if (portObserver_) portObserver_(port, value);
     switch (port) {
-        case 0x20:
-            if (value == 0x20) {
-                endOfInterrupt();
-            } else if ((value & 0x18) == 0x08) {  // OCW3
-                if (value & 0x02) readIsr_ = (value & 0x01) != 0;
-            }
+        case InterruptController::kCommandPort:
+            pic_.writeCommand(value);
             return;
-        case 0x21:
-            imr_ = value;
+        case InterruptController::kMaskPort:
+            pic_.writeMask(value);
             deliverInterrupts();  // an unmasked request is taken right after the OUT
             return;
-        case 0x43:
-            if ((value & 0xF0) == 0x00) {  // channel 0 counter latch
-                if (!clock_->isVirtual()) {
-                    // A program reading the timer over and over is waiting for a moment to
-                    // pass: on the host's clock, let a little real time go by between reads.
-                    if (now() - lastLatchTime_ < 50'000) clock_->idleUntil(now() + 100'000);
-                    lastLatchTime_ = now();
-                }
-                if (!pitLatched_) pitLatch_ = pitCount();
-                pitLatched_ = true;
-                pitHighNext_ = false;
+        case IntervalTimer::kControlPort:
+            if ((value & 0xF0) == 0x00 && !clock_->isVirtual()) {
+                // A program latching the timer over and over is waiting for a moment to pass:
+                // on the host's clock, let a little real time go by between latches.
+                if (now() - lastLatchTime_ < 50'000) clock_->idleUntil(now() + 100'000);
+                lastLatchTime_ = now();
             }
+            timer_.writeControl(value, now());
             return;
         default:
             break;
@@ -371,10 +305,10 @@ void Machine::interrupt(std::uint8_t vector, Regs& regs) {
     enter(costs_.serviceCall);
     switch (vector) {
         case 0x10: noteActivity(); videoBios(regs); break;
-        case 0x16: keyboardBios(regs); break;
+        case 0x16: keyboard_.handleInterrupt(regs); break;
         case 0x17: printerBios(regs); break;
         case 0x21: dosServices(regs); break;
-        case 0x33: mouseDriver(regs); break;
+        case 0x33: mouse_.handleInterrupt(regs); break;
         default: dispatchVector(vector, regs); break;
     }
 }

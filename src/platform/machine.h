@@ -13,8 +13,14 @@
 #include <vector>
 
 #include "common/output_file.h"
+#include "platform/bios_data.h"
 #include "platform/clock.h"
 #include "platform/display_frame.h"
+#include "platform/input_wait.h"
+#include "platform/interrupt_controller.h"
+#include "platform/interval_timer.h"
+#include "platform/keyboard_bios.h"
+#include "platform/mouse_driver.h"
 #include "platform/personality.h"
 #include "platform/printer_port.h"
 #include "platform/types.h"
@@ -49,7 +55,7 @@ struct OperationCosts {
     Nanoseconds videoWrite = 500;  // one byte to display memory over an ISA bus
 };
 
-class Machine {
+class Machine final : private InputWait {
 public:
     static constexpr std::uint32_t kMemorySize = 0x100000;
     // Above the vector table, the BIOS data and the program's code: where a program image (and,
@@ -91,10 +97,10 @@ public:
     void writeWord(std::uint32_t linear, std::uint16_t value);
     // Direct view of conventional memory (below A0000h), for loaders and tests.
     std::uint8_t* conventional(std::uint32_t linear) { return &memory_[linear]; }
-    std::uint8_t bdaByte(std::uint16_t offset) const { return memory_[0x400u + offset]; }
-    std::uint16_t bdaWord(std::uint16_t offset) const;
-    void setBdaByte(std::uint16_t offset, std::uint8_t value) { memory_[0x400u + offset] = value; }
-    void setBdaWord(std::uint16_t offset, std::uint16_t value);
+    std::uint8_t bdaByte(std::uint16_t offset) const { return bda_.byte(offset); }
+    std::uint16_t bdaWord(std::uint16_t offset) const { return bda_.word(offset); }
+    void setBdaByte(std::uint16_t offset, std::uint8_t value) { bda_.setByte(offset, value); }
+    void setBdaWord(std::uint16_t offset, std::uint16_t value) { bda_.setWord(offset, value); }
 
     // ---- The program's operations (platform.h forwards here).
     void interrupt(std::uint8_t vector, Regs& regs);
@@ -127,38 +133,30 @@ public:
     void setDataDirectories(std::vector<std::string> directories) { dataDirectories_ = std::move(directories); }
     std::string dataFilePath(const std::string& name);
     // Marks that the main flow did something besides polling (for the hosts' idle test).
-    void noteActivity() {
+    void noteActivity() override {
         if (interruptDepth_ == 0) activity_ = true;
     }
 
     // ---- Input from the front end.
     // One keystroke into the BIOS keyboard buffer; dropped with a beep when it is full.
-    void pressKey(std::uint8_t scanCode, std::uint8_t ascii);
+    void pressKey(std::uint8_t scanCode, std::uint8_t ascii) { keyboard_.store(scanCode, ascii); }
     void pressCtrlBreak();
     // Ends the run as a break does, without waiting for DOS to look for one (the window was
     // closed): the break is raised at the program's next entry point, wherever it is.
     void breakAtNextEntry() { breakForced_ = true; }
-    void setShiftFlags(std::uint8_t flags);
-    bool keyboardBufferEmpty() const;
-    // Mouse: an absolute position in the driver's coordinates, and the buttons held.
-    void moveMouse(int x, int y);
-    void setMouseButtons(std::uint8_t buttons);
-    // A press is never lost to a program that polls the buttons: function 3 reports it until the
-    // program has read the buttons once after the press came, and for at least
-    // kMinimumPressHold (a serial mouse sends a press and its release a packet apart); only
-    // then does the release follow, to function 3 and the event handler alike. A press the
-    // program does not read within kUnreadPressLimit is let go then.
-    static constexpr Nanoseconds kMinimumPressHold = 25'000'000;
-    static constexpr Nanoseconds kUnreadPressLimit = 100'000'000;
+    void setShiftFlags(std::uint8_t flags) { keyboard_.setShiftFlags(flags); }
+    bool keyboardBufferEmpty() const { return keyboard_.empty(); }
+    // Mouse: an absolute position in the driver's coordinates, and the buttons held. They reach
+    // the driver as its interrupt delivers them (see MouseDriver for how presses are held).
+    void moveMouse(int x, int y) { mouse_.move(x, y); }
+    void setMouseButtons(std::uint8_t buttons) { mouse_.setButtons(buttons); }
     // Mouse input given but not yet delivered to the driver (waiting for its time).
-    bool mouseInputPending() const { return !mouseEvents_.empty(); }
+    bool mouseInputPending() const { return mouse_.inputPending(); }
     // The mouse driver's present range and granularity, for front ends that map host pointers.
-    struct MouseRange {
-        int minX, maxX, minY, maxY, granularityX, granularityY;
-    };
-    MouseRange mouseRange() const;
-    bool mouseHandlerInstalled() const { return mouse_.installed && mouse_.handlerMask != 0; }
-    bool mouseDriverPresent() const { return personality_.mouseDriver; }
+    using MouseRange = MouseDriver::Range;
+    MouseRange mouseRange() const { return mouse_.range(); }
+    bool mouseHandlerInstalled() const { return mouse_.handlerInstalled(); }
+    bool mouseDriverPresent() const { return mouse_.present(); }
 
     // ---- Time.
     // The next time something happens by itself (a timer tick, a queued mouse event).
@@ -167,7 +165,7 @@ public:
     void idleUntil(Nanoseconds deadline);
     // An entry point of the program: time for the operation passes and due interrupts run.
     void enter(Nanoseconds cost);
-    std::uint32_t biosTicks() const { return readDword(0x46C); }
+    std::uint32_t biosTicks() const { return bda_.dword(bda::kTickCount); }
 
     // ---- Text the program left for the DOS prompt: rows 0 to the cursor's row, trimmed.
     std::string textScreenForConsole() const;
@@ -181,19 +179,15 @@ public:
     void setPortObserver(PortObserver observer) { portObserver_ = std::move(observer); }
 
 private:
-    std::uint32_t readDword(std::uint32_t linear) const;
-    void writeDword(std::uint32_t linear, std::uint32_t value);
     void powerOn();
     void deliverInterrupts();
     void updateTimer();
     void dispatchVector(std::uint8_t vector, Regs& regs);
     void biosTimerHandler(Regs& regs);
-    void processMouseEvent();
-    // When the oldest queued mouse event may be delivered: a release waits for its press to
-    // have been seen.
-    Nanoseconds mouseEventDueTime() const;
-    bool mouseEventDue() const { return !mouseEvents_.empty() && mouseEventDueTime() <= now(); }
+    void deliverMouseEvent();
+    bool mouseEventDue() const { return mouse_.eventDue(now()); }
     void inputPoll();
+    bool pollForInput() override;
     void raiseBreakIfPending();
     bool dosBreakWordPending() const;
     void teletype(std::uint8_t character, std::uint8_t page, int attribute);
@@ -203,17 +197,13 @@ private:
     void setVideoMode(std::uint8_t mode);
     void loadRomFont(int height, int block, bool recalculate);
     int textRows() const;
-    void endOfInterrupt();
-    void keyboardBios(Regs& r);
     void printerBios(Regs& r);
     void dosServices(Regs& r);
-    void mouseDriver(Regs& r);
-    std::uint64_t pitClocks(Nanoseconds t) const;
-    std::uint16_t pitCount() const;
 
     Personality personality_;
     std::unique_ptr<Clock> clock_;
     std::vector<std::uint8_t> memory_;
+    BiosDataArea bda_;
     VideoAdapter video_;
     DisplayDecoder display_;
     PrinterPort printer_;
@@ -230,14 +220,11 @@ private:
     bool modeSetSinceStart_ = false;
     int consoleStartRow_ = 0;  // where the program's own output began on the DOS screen
 
-    // Interval timer channel 0 and the master interrupt controller.
-    std::uint64_t ticksSeen_ = 0;
-    std::uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
-    bool readIsr_ = false;
-    std::uint16_t pitLatch_ = 0;
-    Nanoseconds lastLatchTime_ = 0;
-    bool pitLatched_ = false;
-    bool pitHighNext_ = false;
+    IntervalTimer timer_;
+    InterruptController pic_;
+    Nanoseconds lastLatchTime_ = 0;  // the program's last timer latch, on the host's clock
+    KeyboardBios keyboard_;
+    MouseDriver mouse_;
 
     // Code that vectors and drivers can name.
     std::unordered_map<std::uint32_t, std::function<void(Regs&)>> code_;
@@ -267,28 +254,6 @@ private:
     std::size_t heapInUse_ = 0;
     std::uint16_t heapStart_ = kFirstProgramSegment;
     bool printerJobOpen_ = false;
-
-    // The mouse driver.
-    struct MouseDriverState {
-        bool installed = false;
-        int x = 320, y = 100;
-        int minX = 0, maxX = 639, minY = 0, maxY = 199;
-        int granularity = 8;
-        std::uint8_t buttons = 0;
-        std::uint16_t handlerMask = 0;
-        FarPtr handler;
-        int hostX = 320, hostY = 100;
-        std::uint8_t hostButtons = 0;
-        Nanoseconds pressedAt[3] = {};  // when each button's present press was delivered
-        std::uint8_t unreadPresses = 0;  // delivered presses function 3 has not yet reported
-    };
-    MouseDriverState mouse_;
-    struct HostMouseEvent {
-        bool move;
-        int x, y;
-        std::uint8_t buttons;
-    };
-    std::deque<HostMouseEvent> mouseEvents_;
 
     OperationCosts costs_;
     PortObserver portObserver_;

@@ -23,39 +23,34 @@ void Machine::raiseBreakIfPending() {
     // DOS looks for Ctrl-C at the head of the buffer and for the Ctrl-Break flag at each
     // console check, and raises int 23h.
     bool raise = dosBreakPending_ || breakForced_;
-    if (!keyboardBufferEmpty() && lowByte(bdaWord(bdaWord(bda::kKeyboardHead))) == 0x03 &&
-        highByte(bdaWord(bdaWord(bda::kKeyboardHead))) != 0) {
+    if (!keyboard_.empty() && lowByte(keyboard_.next()) == 0x03 && highByte(keyboard_.next()) != 0) {
         raise = true;
-        Regs discard;
-        discard.ax = 0x0000;
-        keyboardBios(discard);
+        keyboard_.readKey();
     }
     if (!raise || inBreakHandler_) return;
     dosBreakPending_ = false;
     breakForced_ = false;
     if (dosBreakWordPending()) {
         // Ctrl-Break left a zero word in the buffer; DOS swallows it.
-        Regs discard;
-        discard.ax = 0x0000;
-        keyboardBios(discard);
+        keyboard_.readKey();
     }
     Regs r;
     dispatchVector(0x23, r);
 }
 
 bool Machine::dosBreakWordPending() const {
-    return !keyboardBufferEmpty() && bdaWord(bdaWord(bda::kKeyboardHead)) == 0;
+    return !keyboard_.empty() && keyboard_.next() == 0;
 }
 
 bool Machine::keyWaiting() {
     enter(costs_.keyTest);
     raiseBreakIfPending();
     if (pendingExtendedScan_ >= 0) return true;
-    if (keyboardBufferEmpty()) {
+    if (keyboard_.empty()) {
         inputPoll();
         raiseBreakIfPending();
     }
-    return !keyboardBufferEmpty();
+    return !keyboard_.empty();
 }
 
 std::uint8_t Machine::readKey() {
@@ -67,18 +62,16 @@ std::uint8_t Machine::readKey() {
     }
     for (;;) {
         raiseBreakIfPending();
-        if (!keyboardBufferEmpty()) break;
+        if (!keyboard_.empty()) break;
         inputPoll();
-        if (!host_ && keyboardBufferEmpty()) return 0;
+        if (!host_ && keyboard_.empty()) return 0;
     }
-    Regs r;
-    r.ax = 0x0000;
-    keyboardBios(r);
-    if (r.al() == 0 || r.al() == 0xE0) {
-        pendingExtendedScan_ = r.ah();
+    const std::uint16_t keystroke = keyboard_.readKey();
+    if (lowByte(keystroke) == 0 || lowByte(keystroke) == 0xE0) {
+        pendingExtendedScan_ = highByte(keystroke);
         return 0;
     }
-    return r.al();
+    return lowByte(keystroke);
 }
 
 void Machine::dosServices(Regs& r) {

@@ -73,9 +73,9 @@ TEST(MouseDriver, ResetRangesAndHandlerCalls) {
 
 TEST(MouseDriver, GraphicsModeResetGivesSinglePixels) {
     MachineFixture pc;
-    pc.machine.setBdaByte(0x49, 6);
+    pc.machine.setBdaByte(bda::kVideoMode, 6);
     mouse(0x0000);
-    pc.machine.setBdaByte(0x49, 3);
+    pc.machine.setBdaByte(bda::kVideoMode, 3);
     mouse(0x0008, 0, 399);
     pc.machine.moveMouse(13, 301);
     pc.machine.enter(0);

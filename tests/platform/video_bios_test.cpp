@@ -102,12 +102,12 @@ TEST(VideoBios, ModeSetRestoresPaletteFontAndDataArea) {
     for (int line = 0; line < 16; ++line) {
         EXPECT_EQ(video.planes[2][0x41 * 32 + static_cast<unsigned>(line)], kRomFont8x16[0x41 * 16 + line]);
     }
-    EXPECT_EQ(pc.machine.bdaByte(0x49), 3);
-    EXPECT_EQ(pc.machine.bdaWord(0x4A), 80);
-    EXPECT_EQ(pc.machine.bdaWord(0x4C), 0x1000);
-    EXPECT_EQ(pc.machine.bdaWord(0x63), 0x3D4);
-    EXPECT_EQ(pc.machine.bdaByte(0x84), 24);
-    EXPECT_EQ(pc.machine.bdaWord(0x85), 16);
+    EXPECT_EQ(pc.machine.bdaByte(bda::kVideoMode), 3);
+    EXPECT_EQ(pc.machine.bdaWord(bda::kColumns), 80);
+    EXPECT_EQ(pc.machine.bdaWord(bda::kPageSize), 0x1000);
+    EXPECT_EQ(pc.machine.bdaWord(bda::kCrtcPort), 0x3D4);
+    EXPECT_EQ(pc.machine.bdaByte(bda::kRows), 24);
+    EXPECT_EQ(pc.machine.bdaWord(bda::kCharHeight), 16);
     EXPECT_EQ(pc.charAt(0, 0), ' ');
     EXPECT_EQ(pc.attrAt(0, 0), 0x07);
 }
@@ -131,8 +131,8 @@ TEST(VideoBios, FontLoadsRecalculateRows) {
         pc.video(0x0003);
         pc.video(c.function, 0);
         SCOPED_TRACE(::testing::Message() << adapterName(c.adapter) << " " << std::hex << c.function);
-        EXPECT_EQ(pc.machine.bdaByte(0x84), c.rows - 1);
-        EXPECT_EQ(pc.machine.bdaWord(0x85), c.height);
+        EXPECT_EQ(pc.machine.bdaByte(bda::kRows), c.rows - 1);
+        EXPECT_EQ(pc.machine.bdaWord(bda::kCharHeight), c.height);
         EXPECT_EQ(pc.machine.video().crtc[0x09] & 0x1F, c.height - 1);
         const Regs info = pc.video(0x1130);
         EXPECT_EQ(info.dl(), c.rows - 1);
