@@ -12,6 +12,9 @@ shift 2
 all_cases=(close_in_fade close_at_menus screenshots unusable_display)
 # The cases say which display to use; the user's folders and configuration are kept out.
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_PICTURES_DIR XDG_CONFIG_HOME XDG_STATE_HOME
+# In a sanitizer build: the desktop libraries SDL brings in (D-Bus, the GL driver) keep memory to
+# the end, which the leak checker would count against qx2; other errors still fail the run.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 now_ms() { local us=${EPOCHREALTIME/[.,]/}; echo $((us / 1000)); }
 
