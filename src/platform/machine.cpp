@@ -1,9 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "platform/bios_data.h"
+#include <string_view>
 
 namespace qx2 {
 namespace {
@@ -14,6 +12,10 @@ Machine* currentMachine = nullptr;
 constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 constexpr FarPtr kBiosReturn{0xFF53, 0xF000};  // a bare IRET
 constexpr FarPtr kDosBreakHandler{0x0100, 0x0070};
+
+constexpr std::uint16_t kPrinterStatusPort = 0x379;  // LPT1
+constexpr std::uint16_t kColourInputStatusPort = 0x3DA;
+constexpr std::uint16_t kMonoInputStatusPort = 0x3BA;
 
 }  // namespace
 
@@ -26,8 +28,15 @@ Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
       memory_(kMemorySize, 0),
       bda_(memory_.data() + bda::kLinear),
       video_(personality.adapter),
+      videoBios_(personality.adapter, video_, *this, bda_),
       keyboard_(bda_, *this),
-      mouse_(personality.mouseDriver, bda_, *this) {
+      printerBios_(printer_, *this),
+      mouse_(personality.mouseDriver, bda_, *this),
+      dos_(keyboard_, printer_, *this,
+           {.desqview = personality.desqview,
+            .heapStart = kFirstProgramSegment,
+            .heapLimit = personality.heapLimit,
+            .keyTestCost = costs_.keyTest}) {
     powerOn();
 }
 
@@ -48,41 +57,32 @@ void Machine::writeByte(std::uint32_t linear, std::uint8_t value) {
         clock_->spend(costs_.videoWrite);
         video_.writeMemory(linear, value);
         noteActivity();
-        displayChanged_ = true;
+        if (!videoBios_.writingConsole()) displayChanged_ = true;
         return;
     }
     if (linear >= 0xC0000) return;  // ROM
     memory_[linear] = value;
 }
 
-std::uint16_t Machine::readWord(std::uint32_t linear) const {
-    return makeWord(readByte(linear + 1), readByte(linear));
+FarPtr Machine::interruptVector(std::uint8_t vector) const {
+    return {readWord(vector * 4u), readWord(vector * 4u + 2)};
 }
 
-void Machine::writeWord(std::uint32_t linear, std::uint16_t value) {
-    writeByte(linear, lowByte(value));
-    writeByte(linear + 1, highByte(value));
+void Machine::setInterruptVector(std::uint8_t vector, FarPtr handler) {
+    writeWord(vector * 4u, handler.offset);
+    writeWord(vector * 4u + 2, handler.segment);
 }
 
 void Machine::powerOn() {
     // The vector table: the BIOS timer handler at 08h, IRETs elsewhere, DOS's break handler.
     for (int v = 0; v < 256; ++v) {
-        const FarPtr target = v == 0x08 ? kBiosTimerHandler : v == 0x23 ? kDosBreakHandler : kBiosReturn;
-        writeWord(static_cast<std::uint32_t>(v) * 4, target.offset);
-        writeWord(static_cast<std::uint32_t>(v) * 4 + 2, target.segment);
+        setInterruptVector(static_cast<std::uint8_t>(v), v == 0x08   ? kBiosTimerHandler
+                                                         : v == 0x23 ? kDosBreakHandler
+                                                                     : kBiosReturn);
     }
-    code_[kBiosTimerHandler.linear()] = [this](Regs& r) { biosTimerHandler(r); };
+    code_[kBiosTimerHandler.linear()] = [this](Regs&) { biosTimerHandler(); };
     code_[kBiosReturn.linear()] = [](Regs&) {};
-    code_[kDosBreakHandler.linear()] = [this](Regs&) {
-        if (breakIgnored_) return;
-        if (breakHandler_) {
-            inBreakHandler_ = true;
-            breakHandler_();
-            inBreakHandler_ = false;
-            return;
-        }
-        exitProgram(0);
-    };
+    code_[kDosBreakHandler.linear()] = [this](Regs&) { dos_.breakInterrupt(); };
 
     // BIOS data area.
     keyboard_.powerOn();
@@ -91,21 +91,17 @@ void Machine::powerOn() {
     const auto ticks = static_cast<std::uint32_t>(
         static_cast<std::uint64_t>(personality_.startSecondsOfDay) * bda::kTicksPerDay / 86400);
     bda_.setDword(bda::kTickCount, ticks);
-    const bool mono = personality_.monochrome();
-    setBdaWord(bda::kEquipment, static_cast<std::uint16_t>(mono ? 0x0031 : 0x0021));
+    const bool mono = isMonochrome(personality_.adapter);
+    bda_.setWord(bda::kEquipment, static_cast<std::uint16_t>(mono ? 0x0031 : 0x0021));
 
-    // The display as DOS leaves it: the BIOS mode set, then a prompt.
-    Regs r;
-    r.ax = mono ? 0x0007 : 0x0003;
-    videoBios(r);
-    static const char kPrompt[] = "C:\\HOLLOW>QX#2\r\n";
-    for (const char* p = kPrompt; *p; ++p) {
-        Regs t;
-        t.ax = makeWord(0x0E, static_cast<std::uint8_t>(*p));
-        videoBios(t);
+    // The display as DOS leaves it: the BIOS mode set, then a prompt. The program starts from
+    // there.
+    videoBios_.setMode(mono ? 0x07 : 0x03);
+    for (const char c : std::string_view("C:\\HOLLOW>QX#2\r\n")) {
+        videoBios_.writeTeletype(static_cast<std::uint8_t>(c));
     }
+    videoBios_.forgetChanges();
     displayChanged_ = false;
-    modeSetSinceStart_ = false;
     consoleStartRow_ = highByte(bda_.word(bda::cursorPosition(0)));
     activity_ = false;
 }
@@ -144,7 +140,7 @@ void Machine::deliverInterrupts() {
         hostDeadline_ = ~Nanoseconds{0};
         host_->deadlineReached(*this);
     }
-    if (breakForced_ && interruptDepth_ == 0) [[unlikely]] raiseBreakIfPending();
+    if (dos_.breakForced() && interruptDepth_ == 0) [[unlikely]] dos_.raiseBreakIfPending();
     while (interruptFlag_ && interruptDepth_ == 0) {
         if (pic_.acknowledge(InterruptController::kTimerLine)) {
             Regs r;
@@ -160,7 +156,7 @@ void Machine::deliverInterrupts() {
 }
 
 void Machine::dispatchVector(std::uint8_t vector, Regs& regs) {
-    const FarPtr handler{readWord(vector * 4u), readWord(vector * 4u + 2)};
+    const FarPtr handler = interruptVector(vector);
     const bool savedFlag = interruptFlag_;
     interruptFlag_ = false;
     ++interruptDepth_;
@@ -176,7 +172,12 @@ void Machine::dispatchVector(std::uint8_t vector, Regs& regs) {
     if (it != code_.end()) it->second(regs);
 }
 
-void Machine::biosTimerHandler(Regs&) {
+void Machine::raiseInterrupt(std::uint8_t vector) {
+    Regs r;
+    dispatchVector(vector, r);
+}
+
+void Machine::biosTimerHandler() {
     std::uint32_t ticks = bda_.dword(bda::kTickCount) + 1;
     if (ticks >= bda::kTicksPerDay) {
         ticks = 0;
@@ -242,31 +243,33 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
         case InterruptController::kCommandPort: return pic_.readCommand();
         case InterruptController::kMaskPort: return pic_.readMask();
         case IntervalTimer::kChannel0Port: return timer_.readCount(now());
-        case 0x379: return printer_.status();
+        case kPrinterStatusPort: return printer_.status();
         default: break;
     }
     if (video_.handlesPort(port)) {
         const std::uint8_t value = video_.readPort(port, now());
-        if ((port == 0x3DA || port == 0x3BA) && !clock_->isVirtual()) {
-            // Waiting for the vertical retrace: on the host's clock, sleep until shortly before
-            // the retrace bit can change instead of spinning. The sync pulse is only 64 us
-            // long, so the last stretch is still polled.
-            const std::uint8_t retrace = value & 0x08;
-            if (retrace == lastStatus_ && ++statusRepeats_ > 16) {
-                const Nanoseconds edge = video_.nextRetraceEdge(now());
-                constexpr Nanoseconds kMargin = 2'000'000;
-                if (edge > now() + 2 * kMargin) {
-                    clock_->idleUntil(std::min(edge - kMargin, nextEventTime()));
-                }
-                statusRepeats_ = 0;
-            } else if (retrace != lastStatus_) {
-                statusRepeats_ = 0;
-            }
-            lastStatus_ = retrace;
+        if ((port == kColourInputStatusPort || port == kMonoInputStatusPort) && !clock_->isVirtual()) {
+            pacePolledRetrace(value);
         }
         return value;
     }
     return 0xFF;
+}
+
+void Machine::pacePolledRetrace(std::uint8_t status) {
+    // Waiting for the vertical retrace: on the host's clock, sleep until shortly before the
+    // retrace bit can change instead of spinning. The sync pulse is only 64 us long, so the last
+    // stretch is still polled.
+    const std::uint8_t retrace = status & 0x08;
+    if (retrace == lastStatus_ && ++statusRepeats_ > 16) {
+        const Nanoseconds edge = video_.nextRetraceEdge(now());
+        constexpr Nanoseconds kMargin = 2'000'000;
+        if (edge > now() + 2 * kMargin) clock_->idleUntil(std::min(edge - kMargin, nextEventTime()));
+        statusRepeats_ = 0;
+    } else if (retrace != lastStatus_) {
+        statusRepeats_ = 0;
+    }
+    lastStatus_ = retrace;
 }
 
 void Machine::outPort(std::uint16_t port, std::uint8_t value) {
@@ -304,20 +307,13 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
 void Machine::interrupt(std::uint8_t vector, Regs& regs) {
     enter(costs_.serviceCall);
     switch (vector) {
-        case 0x10: noteActivity(); videoBios(regs); break;
+        case 0x10: noteActivity(); videoBios_.handleInterrupt(regs); break;
         case 0x16: keyboard_.handleInterrupt(regs); break;
-        case 0x17: printerBios(regs); break;
-        case 0x21: dosServices(regs); break;
+        case 0x17: printerBios_.handleInterrupt(regs); break;
+        case 0x21: dos_.handleInterrupt(regs); break;
         case 0x33: mouse_.handleInterrupt(regs); break;
         default: dispatchVector(vector, regs); break;
     }
-}
-
-[[noreturn]] void Machine::exitProgram(int status) {
-    printer_.endJob();
-    // DOS closes what the program left open.
-    while (!files_.empty()) fileClose(files_.begin()->first);
-    throw ProgramExit{status};
 }
 
 }  // namespace qx2

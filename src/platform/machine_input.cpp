@@ -8,7 +8,7 @@ void Machine::pressCtrlBreak() {
     // The keyboard handler empties the buffer, stores a zero word and flags the break; DOS's
     // int 1Bh handler notes it for its next console check.
     keyboard_.ctrlBreak();
-    dosBreakPending_ = true;
+    dos_.noteCtrlBreak();
 }
 
 void Machine::inputPoll() {
