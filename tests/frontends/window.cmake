@@ -12,8 +12,8 @@ if(TARGET qx2_window)
   target_link_libraries(window_test PRIVATE qx2_window PNG::PNG)
 endif()
 
-# The whole program in a window on a virtual X server: closing it during the fades and at the
-# menus, PrintScreen's files, and displays that cannot be used. Its cases run side by side, each
+# The whole program in a window on a virtual X server: its title and icon, closing it during the
+# fades and at the menus, PrintScreen's files, and displays that cannot be used. Its cases run side by side, each
 # with an Xvfb of its own; it takes seconds, hence the labels (`ctest -LE slow` runs the rest).
 # x11_close_window asks a window to close as a window manager would (xdotool cannot).
 if(TARGET qx2_window)
@@ -23,7 +23,8 @@ if(TARGET qx2_window)
 endif()
 find_program(QX2_XVFB Xvfb)
 find_program(QX2_XDOTOOL xdotool)
-if(TARGET qx2_window AND QX2_XVFB AND QX2_XDOTOOL)
+find_program(QX2_XPROP xprop)
+if(TARGET qx2_window AND QX2_XVFB AND QX2_XDOTOOL AND QX2_XPROP)
   add_test(NAME window_xvfb_test
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_xvfb_test.sh $<TARGET_FILE:qx2>
                    $<TARGET_FILE:x11_close_window>)

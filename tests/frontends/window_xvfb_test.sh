@@ -1,8 +1,9 @@
 #!/bin/bash
-# qx2 --window on a virtual X server (Xvfb): closing the window during the start-up fades and at
-# the menus ends the program at once with the break's status, PrintScreen and Shift+PrintScreen
-# write PNGs of the adapter's and of the monitor's shape into the pictures folder, and a display
-# that cannot be opened is told in one line (status 2 with --window) instead of running unseen.
+# qx2 --window on a virtual X server (Xvfb): the window's title names the issue and its icon is
+# the lantern; closing the window during the start-up fades and at the menus ends the program at
+# once with the break's status; PrintScreen and Shift+PrintScreen write PNGs of the adapter's
+# and of the monitor's shape into the pictures folder; and a display that cannot be opened is
+# told in one line (status 2 with --window) instead of running unseen.
 # Usage: window_xvfb_test.sh QX2_BINARY X11_CLOSE_WINDOW [CASE...]
 # The cases (all when none is named) run side by side, each with an X server of its own.
 set -u
@@ -102,10 +103,29 @@ case_close_in_fade() {
     close_and_check "closed during the start-up fades"
 }
 
+# The title the window manager shows, and the icon it gets: a square of 64 pixels, opaque where
+# the lantern is, clear around it.
+check_title_and_icon() {
+    local id
+    id=$(window_id)
+    xprop -id "$id" WM_NAME | grep -q '"The Hollow Lantern #2"$' || fail "the title is $(xprop -id "$id" WM_NAME)"
+    xprop -id "$id" -notype 32c _NET_WM_ICON >"$work/icon.txt" || fail "the window has no icon"
+    local counts
+    counts=$(sed 's/^[^=]*= *//' "$work/icon.txt" | tr -d ' \n' | tr ',' '\n' | awk '
+        NR == 1 { width = $1 } NR == 2 { height = $1 }
+        NR > 2 { if ($1 >= 4278190080) opaque++; else if ($1 < 16777216) clear++ }
+        END { printf "%sx%s %d %d %d\n", width, height, NR - 2, opaque, clear }')
+    read -r size pixels opaque clear <<<"$counts"
+    [[ "$size" == "64x64" && "$pixels" == 4096 ]] || fail "the icon is $size with $pixels pixels"
+    ((opaque > 500 && clear > 500)) || fail "the icon has $opaque opaque and $clear clear pixels"
+    echo "title and icon: $size, $opaque opaque and $clear clear pixels"
+}
+
 case_close_at_menus() {
     start_x_server
     start_qx2
     wait_until 20 window_shown || fail "the window did not appear"
+    check_title_and_icon
     sleep 5
     close_and_check "closed at the menus"
 }
