@@ -105,11 +105,18 @@ case_close_in_fade() {
 
 # The title the window manager shows, and the icon it gets: a square of 64 pixels, opaque where
 # the lantern is, clear around it.
-check_title_and_icon() {
+# SDL may make the window anew while it sets up the renderer: the properties are read from the
+# window that stays.
+read_window_properties() {
     local id
     id=$(window_id)
-    xprop -id "$id" WM_NAME | grep -q '"The Hollow Lantern #2"$' || fail "the title is $(xprop -id "$id" WM_NAME)"
-    xprop -id "$id" -notype 32c _NET_WM_ICON >"$work/icon.txt" || fail "the window has no icon"
+    [[ -n "$id" ]] || return 1
+    xprop -id "$id" WM_NAME >"$work/title.txt" 2>/dev/null &&
+        xprop -id "$id" -notype 32c _NET_WM_ICON >"$work/icon.txt" 2>/dev/null
+}
+check_title_and_icon() {
+    wait_until 10 read_window_properties || fail "the window's properties cannot be read"
+    grep -q '"The Hollow Lantern #2"$' "$work/title.txt" || fail "the title is $(cat "$work/title.txt")"
     local counts
     counts=$(sed 's/^[^=]*= *//' "$work/icon.txt" | tr -d ' \n' | tr ',' '\n' | awk '
         NR == 1 { width = $1 } NR == 2 { height = $1 }
