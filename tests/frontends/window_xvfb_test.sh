@@ -69,7 +69,7 @@ start_qx2() {
     qx2_pid=$!
 }
 
-window_id() { xdotool search --name "Hollow Lantern" 2>/dev/null | head -n 1; }
+window_id() { xdotool search --onlyvisible --name "Hollow Lantern" 2>/dev/null | head -n 1; }
 window_shown() { [[ -n "$(window_id)" ]]; }
 qx2_ended() { ! kill -0 "$qx2_pid" 2>/dev/null; }
 
@@ -105,18 +105,12 @@ case_close_in_fade() {
 
 # The title the window manager shows, and the icon it gets: a square of 64 pixels, opaque where
 # the lantern is, clear around it.
-# SDL may make the window anew while it sets up the renderer: the properties are read from the
-# window that stays.
-read_window_properties() {
+check_title_and_icon() {
     local id
     id=$(window_id)
-    [[ -n "$id" ]] || return 1
-    xprop -id "$id" WM_NAME >"$work/title.txt" 2>/dev/null &&
-        xprop -id "$id" -notype 32c _NET_WM_ICON >"$work/icon.txt" 2>/dev/null
-}
-check_title_and_icon() {
-    wait_until 10 read_window_properties || fail "the window's properties cannot be read"
+    xprop -id "$id" WM_NAME >"$work/title.txt" || fail "the window's title cannot be read"
     grep -q '"The Hollow Lantern #2"$' "$work/title.txt" || fail "the title is $(cat "$work/title.txt")"
+    xprop -id "$id" -notype 32c _NET_WM_ICON >"$work/icon.txt" || fail "the window's icon cannot be read"
     local counts
     counts=$(sed 's/^[^=]*= *//' "$work/icon.txt" | tr -d ' \n' | tr ',' '\n' | awk '
         NR == 1 { width = $1 } NR == 2 { height = $1 }
@@ -132,8 +126,8 @@ case_close_at_menus() {
     start_x_server
     start_qx2
     wait_until 20 window_shown || fail "the window did not appear"
-    check_title_and_icon
     sleep 5
+    check_title_and_icon
     close_and_check "closed at the menus"
 }
 

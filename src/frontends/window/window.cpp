@@ -140,7 +140,9 @@ private:
             (usable.w <= 0 || (*memory_.width <= usable.w && *memory_.height <= usable.h))) {
             size = {std::max(*memory_.width, 320), std::max(*memory_.height, 240)};
         }
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // Hidden until the renderer is set up: for OpenGL, SDL makes the window anew, and the
+        // desktop would show a first window vanish and a second one appear.
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    size.width, size.height, flags);
@@ -162,6 +164,7 @@ private:
             surfaceDrawing_ = true;
             if (!SDL_GetWindowSurface(window_)) fail("cannot draw in the window");
         }
+        SDL_ShowWindow(window_);
         SDL_StartTextInput();
         watch_.reset();
         present(machine);
