@@ -50,6 +50,9 @@ public:
     void spend(Nanoseconds duration) override;
     void idleUntil(Nanoseconds deadline) override;
     bool isVirtual() const override { return false; }
+    // The host was stopped for `duration` (suspended by the user): the machine does not see
+    // that time pass.
+    void leaveOut(Nanoseconds duration) { origin_ += duration; }
 
 private:
     std::unique_ptr<HostTime> time_;

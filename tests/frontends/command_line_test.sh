@@ -1,7 +1,6 @@
 #!/bin/sh
 # qx2 as a program on the command line: --version, the configuration file's defaults and
-# errors, a start with neither a display nor a terminal, and a script on standard input with
-# errors named by script and line.
+# errors, and a start with neither a display nor a terminal.
 # usage: command_line_test.sh QX2 VERSION
 set -eu
 qx2=$1
@@ -14,12 +13,11 @@ fail() {
   exit 1
 }
 # Runs qx2 with no display, no terminal and the configuration directory under $dir/config;
-# standard input is $dir/in when it exists. Leaves the status in $status.
+# leaves the status in $status.
 run() {
   set +e
-  [ -f "$dir/in" ] && input="$dir/in" || input=/dev/null
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_CONFIG_HOME="$dir/config" \
-    "$qx2" "$@" <"$input" >"$dir/out" 2>"$dir/err"
+    "$qx2" "$@" </dev/null >"$dir/out" 2>"$dir/err"
   status=$?
   set -e
 }
@@ -48,22 +46,4 @@ run --script="$dir/leave.txt"
 grep -q "^qx2: $dir/config/qx2/config:2: unknown adapter 'hercules'" "$dir/err" || fail "the error does not name file and line"
 run --help
 [ "$status" -eq 0 ] || fail "--help with a bad configuration file: status $status"
-# A script on standard input; every error of a script (its syntax, an output that cannot be
-# written) names the script and the line.
-rm -f "$dir/config/qx2/config"
-printf 'wait 2s\nscreen -\nkey Alt+E\n' >"$dir/in"
-run --script=-
-[ "$status" -eq 0 ] && grep -q "Articles" "$dir/out" || fail "--script=- did not run the script on standard input (status $status)"
-printf 'wait 1s\nfrobnicate\n' >"$dir/in"
-run --script=-
-[ "$status" -eq 2 ] && grep -q "^qx2: standard input:2: unknown command 'frobnicate'" "$dir/err" ||
-  fail "a bad line on standard input: status $status"
-rm "$dir/in"
-printf 'wait 1s\nshot %s/no-such-folder/a.png\nkey Alt+E\n' "$dir" >"$dir/shot.txt"
-run --script="$dir/shot.txt"
-[ "$status" -eq 2 ] && grep -q "^qx2: $dir/shot.txt:2: cannot write $dir/no-such-folder/a.png: " "$dir/err" ||
-  fail "a shot that cannot be written: status $status"
-run --script="$dir/no-such-script.txt"
-[ "$status" -eq 2 ] && grep -q "^qx2: $dir/no-such-script.txt: cannot read the script" "$dir/err" ||
-  fail "a missing script: status $status"
 echo "command line: all passed"

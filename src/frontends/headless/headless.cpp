@@ -1,13 +1,15 @@
 #include "frontends/headless/headless.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <optional>
-#include <sstream>
 
 #include "common/output_file.h"
 #include "frontends/common/paced_input.h"
@@ -25,31 +27,47 @@ std::error_code writeText(const std::string& path, const std::string& text) {
     return writeOutputFile(path, text, {.dashIsStandardOutput = true});
 }
 
-// How messages name the script: "-" is standard input.
-std::string scriptName(const std::string& path) {
-    return path == "-" ? "standard input" : path;
+// The script's text: from a file, or standard input for "-". Sets `error` when it cannot be
+// read (a directory is refused rather than read as an empty script).
+std::optional<std::string> readScript(const std::string& name, std::string& error) {
+    const bool standardInput = name == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) != 0) {
+        error = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        error = "it is a directory";
+    } else {
+        text.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                error = std::strerror(errno);
+                text.reset();
+                break;
+            }
+            text->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    if (!standardInput) ::close(fd);
+    return text;
 }
 
-// The whole script, from its file or from standard input; nullopt when it cannot be read.
-std::optional<std::string> readScript(const std::string& path) {
-    std::stringstream text;
-    if (path == "-") {
-        text << std::cin.rdbuf();
-        if (std::cin.bad()) return std::nullopt;
-        return text.str();
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    text << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return text.str();
-}
+std::string scriptName(const std::string& option) { return option == "-" ? "<stdin>" : option; }
 
 // Plays the script into the machine at the program's input polls, on the virtual clock.
 class ScriptHost final : public Host {
 public:
-    ScriptHost(std::string name, std::vector<ScriptCommand> commands)
-        : name_(std::move(name)), commands_(std::move(commands)) {}
+    ScriptHost(std::vector<ScriptCommand> commands, std::string name)
+        : commands_(std::move(commands)), name_(std::move(name)) {}
 
     void inputIdle(Machine& machine, bool quiet) override {
         // The program waits for input when it polls with nothing else going on; a poll right
@@ -75,18 +93,24 @@ public:
                 waiting_ = false;
             }
             if (next_ >= commands_.size()) {
-                if (name_.empty()) {
-                    std::fputs("qx2: the program waits for input, and there is no script to give "
-                               "it (--script=FILE)\n",
-                               stderr);
-                } else {
-                    std::fprintf(stderr,
-                                 "qx2: %s: the script ended while the program was still running\n",
-                                 name_.c_str());
-                }
+                std::fprintf(stderr, "qx2: %s%sthe script ended while the program was still running\n",
+                             name_.c_str(), name_.empty() ? "" : ": ");
                 throw HostStop{3};
             }
-            const ScriptCommand& command = commands_[next_++];
+            const ScriptCommand& command = commands_[next_];
+            if (command.kind == ScriptCommand::Kind::type) {
+                // One keystroke per poll, read off the text as it goes.
+                std::string_view rest = std::string_view(command.text).substr(typed_);
+                if (const auto stroke = nextTypedKey(rest)) {
+                    typed_ = command.text.size() - rest.size();
+                    machine.pressKey(stroke->scanCode, stroke->ascii);
+                    return;
+                }
+                typed_ = 0;
+                ++next_;
+                continue;
+            }
+            ++next_;
             if (run(machine, command)) return;  // an input: let the program take it
         }
     }
@@ -107,6 +131,8 @@ private:
     bool run(Machine& machine, const ScriptCommand& command) {
         using Kind = ScriptCommand::Kind;
         switch (command.kind) {
+            case Kind::type:
+                return false;  // typed by inputIdle
             case Kind::key:
                 if (command.key.isBreak) {
                     machine.pressCtrlBreak();
@@ -146,10 +172,10 @@ private:
                 waitEnd_ = machine.now() + command.duration;
                 return false;
             case Kind::screen:
-                save(command, writeText(command.path, textScreenDump(machine)));
+                save(command.line, command.path, writeText(command.path, textScreenDump(machine)));
                 return false;
             case Kind::dac:
-                save(command, writeText(command.path, dacDump(machine)));
+                save(command.line, command.path, writeText(command.path, dacDump(machine)));
                 return false;
             case Kind::shot:
                 shoot(machine, command.path, command.line);
@@ -157,8 +183,8 @@ private:
             case Kind::record:
                 recording_ = true;
                 recordPrefix_ = command.path;
-                recordLine_ = command.line;
                 recordInterval_ = command.duration;
+                recordLine_ = command.line;
                 frameIndex_ = 0;
                 nextFrameTime_ = machine.now();
                 deadlineReached(machine);
@@ -187,25 +213,21 @@ private:
 
     void shoot(Machine& machine, const std::string& path, int line) {
         const Picture picture = scanOut(machine.display());
-        check(line, path, writePng(path, picture));
+        save(line, path, writePng(path, picture));
     }
 
-    void save(const ScriptCommand& command, std::error_code result) const {
-        check(command.line, command.path, result);
-    }
-
-    // A failed output ends the run, named as the script's own errors are: file and line.
-    void check(int line, const std::string& path, std::error_code result) const {
+    void save(int line, const std::string& path, std::error_code result) const {
         if (result) {
             std::fprintf(stderr, "qx2: %s:%d: cannot write %s: %s\n", name_.c_str(), line,
-                         path.c_str(), result.message().c_str());
+                         quoteForMessage(path).c_str(), result.message().c_str());
             throw HostStop{2};
         }
     }
 
-    std::string name_;
     std::vector<ScriptCommand> commands_;
+    std::string name_;
     std::size_t next_ = 0;
+    std::size_t typed_ = 0;  // bytes of the current type command's text already typed
     InputWaitTest waits_;
     std::optional<Nanoseconds> releaseAt_;  // a click's release still to come
     bool waiting_ = false;
@@ -213,8 +235,8 @@ private:
     std::uint8_t buttons_ = 0;
     bool recording_ = false;
     std::string recordPrefix_;
-    int recordLine_ = 0;
     Nanoseconds recordInterval_ = 0;
+    int recordLine_ = 0;
     Nanoseconds nextFrameTime_ = 0;
     int frameIndex_ = 0;
 };
@@ -223,26 +245,31 @@ private:
 
 int runHeadless(const HostOptions& options) {
     std::vector<ScriptCommand> commands;
-    const std::string name = options.script.empty() ? "" : scriptName(options.script);
+    const std::string name = scriptName(options.script);
     if (!options.script.empty()) {
-        const auto text = readScript(options.script);
+        std::string error;
+        const auto text = readScript(options.script, error);
         if (!text) {
-            std::fprintf(stderr, "qx2: %s: cannot read the script: %s\n", name.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "qx2: cannot read the script %s: %s\n", name.c_str(), error.c_str());
             return 2;
         }
         std::vector<ScriptError> errors;
         commands = parseScript(*text, errors);
         if (!errors.empty()) {
-            for (const auto& error : errors) {
-                std::fprintf(stderr, "qx2: %s:%d: %s\n", name.c_str(), error.line,
-                             error.message.c_str());
+            // A file that is no script at all would give a line for each of its lines.
+            constexpr std::size_t kShownErrors = 20;
+            for (std::size_t i = 0; i < std::min(errors.size(), kShownErrors); ++i) {
+                std::fprintf(stderr, "qx2: %s:%d: %s\n", name.c_str(), errors[i].line,
+                             errors[i].message.c_str());
+            }
+            if (errors.size() > kShownErrors) {
+                std::fprintf(stderr, "qx2: %s: %zu more errors\n", name.c_str(), errors.size() - kShownErrors);
             }
             return 2;
         }
     }
     auto machine = makeMachine(options, std::make_unique<VirtualClock>());
-    ScriptHost host(name, std::move(commands));
+    ScriptHost host(std::move(commands), name);
     try {
         return runProgram(*machine, host, options.programArgs);
     } catch (const HostStop& stop) {
