@@ -12,7 +12,6 @@
 
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
-#include "frontends/export/icon_art.h"
 #include "frontends/window/display_watch.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"
@@ -42,9 +41,9 @@ bool environmentSet(const char* name) {
 
 class WindowHost final : public Host {
 public:
-    WindowHost(const HostOptions& options, const WindowMemory& memory)
+    WindowHost(const HostOptions& options, const WindowMemory& memory, const IconImage& icon)
         : integer_(options.integerScaling.value_or(memory.integerScaling.value_or(false))),
-          fullscreen_(options.fullscreen), memory_(memory),
+          fullscreen_(options.fullscreen), memory_(memory), icon_(icon),
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
         if (staging_) SDL_FreeSurface(staging_);
@@ -170,12 +169,11 @@ private:
         present(machine);
     }
 
-    // The lantern of the main screen, for the title bar, the task bar and the window switcher.
+    // For the title bar, the task bar and the window switcher.
     void setIcon() {
-        constexpr int kIconSize = 64;
-        IconImage icon = lanternIcon(kIconSize);
+        if (icon_.size <= 0) return;
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            icon.rgba.data(), kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+            icon_.rgba.data(), icon_.size, icon_.size, 32, icon_.size * 4, SDL_PIXELFORMAT_RGBA32);
         if (!surface) return;  // a window without an icon still works
         SDL_SetWindowIcon(window_, surface);
         SDL_FreeSurface(surface);
@@ -621,6 +619,7 @@ private:
     bool integer_;
     bool fullscreen_;
     WindowMemory memory_;
+    IconImage icon_;
     bool stats_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -697,7 +696,7 @@ bool windowDisplayAvailable(std::string& problem) {
     return true;
 }
 
-int runWindow(const HostOptions& options) {
+int runWindow(const HostOptions& options, const IconImage& icon) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (auto why = startVideo()) {
         std::fprintf(stderr, "qx2: cannot open a window: %s\n", why->c_str());
@@ -707,7 +706,8 @@ int runWindow(const HostOptions& options) {
     {
         auto machine = makeMachine(options, std::make_unique<HostClock>());
         const auto memoryFile = windowMemoryFile();
-        WindowHost host(options, memoryFile ? loadWindowMemory(*memoryFile) : WindowMemory{});
+        WindowHost host(options, memoryFile ? loadWindowMemory(*memoryFile) : WindowMemory{},
+                        icon);
         host.start(*machine);
         try {
             status = runProgram(*machine, host, options.programArgs);
