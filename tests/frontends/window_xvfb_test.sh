@@ -1,11 +1,13 @@
 #!/bin/bash
 # qx2 --window on a virtual X server (Xvfb): the window's title names the issue and its icon is
-# the lantern; closing the window during the start-up fades and at the menus ends the program at
-# once with the break's status; PrintScreen and Shift+PrintScreen write PNGs of the adapter's
-# and of the monitor's shape into the pictures folder; and a display that cannot be opened is
-# told in one line (status 2 with --window) instead of running unseen.
+# the lantern; closing the window during the start-up fades and at the menus ends the program
+# within 0.3 s with the status Ctrl+Break gives there; PrintScreen and Shift+PrintScreen write
+# PNGs of the adapter's and of the monitor's shape into the pictures folder; and a display that
+# cannot be opened is told in one line (status 2 with --window) instead of running unseen.
 # Usage: window_xvfb_test.sh QX2_BINARY X11_CLOSE_WINDOW [CASE...]
 # The cases (all when none is named) run side by side, each with an X server of its own.
+# QX2_CLOSE_LIMIT_MS (default 300) is the longest a close may take; a sanitizer build, slower to
+# tear down, sets more.
 set -u
 qx2=$(realpath "$1")
 closer=$(realpath "$2")
@@ -16,6 +18,7 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_PICTURES_DIR XDG_CONFIG_HOME XDG_STATE
 # In a sanitizer build: the desktop libraries SDL brings in (D-Bus, the GL driver) keep memory to
 # the end, which the leak checker would count against qx2; other errors still fail the run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+close_limit_ms=${QX2_CLOSE_LIMIT_MS:-300}
 
 now_ms() { local us=${EPOCHREALTIME/[.,]/}; echo $((us / 1000)); }
 
@@ -81,26 +84,50 @@ wait_qx2() {
     qx2_pid=""
 }
 
-# Closes the window and checks that the program ended with status 0 well within a second.
-close_and_check() {
-    local what=$1 started
+# The status the program ends with when Ctrl+Break comes after `when` (a headless run).
+break_status() {
+    printf 'wait %s\nkey Ctrl+Break\nwait 5s\n' "$1" | (cd "$work" && "$qx2" --script=- >/dev/null 2>>"$work/break.log")
+    echo $?
+}
+
+# Closes the window and waits for qx2 to end, which it must with `expected` (break_status's
+# answer); sets `took`, the milliseconds from the close request to the end.
+close_now() {
+    local what=$1 expected=$2 started
     started=$(now_ms)
     "$closer" "$(window_id)" || fail "$what: the close request was not sent"
     wait_qx2 5
-    local took=$(($(now_ms) - started))
-    ((status == 0)) || fail "$what: exit status $status, not 0"
-    # The break handler needs a few milliseconds; a loaded machine may add some.
-    ((took < 1000)) || fail "$what: qx2 took $took ms to end after the close"
-    echo "$what: ended $took ms after the close"
+    took=$(($(now_ms) - started))
+    ((status == expected)) || fail "$what: exit status $status, not $expected as after Ctrl+Break"
 }
 
+# Starts qx2, lets `prepare` bring it to the moment to close, closes the window and checks that
+# the program ended within the limit. A machine busy with other work can hold up one try (the
+# program needs a few milliseconds, its teardown a few tens): up to three tries.
+closes_in_time() {
+    local what=$1 expected=$2 prepare=$3 try
+    for try in 1 2 3; do
+        start_qx2
+        wait_until 20 window_shown || fail "the window did not appear"
+        "$prepare"
+        close_now "$what" "$expected"
+        if ((took <= close_limit_ms)); then
+            echo "$what: ended $took ms after the close (try $try) with status $status, as after Ctrl+Break"
+            return
+        fi
+        echo "$what: try $try took $took ms"
+    done
+    fail "$what: qx2 took more than $close_limit_ms ms to end after the close, three times"
+}
+
+# The window opens as the program starts fading the DOS screen out; the fades take seconds.
+into_the_fades() { sleep 0.3; }
+
 case_close_in_fade() {
+    local expected
+    expected=$(break_status 300ms)
     start_x_server
-    start_qx2
-    wait_until 20 window_shown || fail "the window did not appear"
-    # The window opens as the program starts fading the DOS screen out; the fades take seconds.
-    sleep 0.3
-    close_and_check "closed during the start-up fades"
+    closes_in_time "closed during the start-up fades" "$expected" into_the_fades
 }
 
 # The title the window manager shows, and the icon it gets: a square of 64 pixels, opaque where
@@ -122,13 +149,16 @@ check_title_and_icon() {
     echo "title and icon: $size, $opaque opaque and $clear clear pixels"
 }
 
-case_close_at_menus() {
-    start_x_server
-    start_qx2
-    wait_until 20 window_shown || fail "the window did not appear"
+at_the_menus() {
     sleep 5
     check_title_and_icon
-    close_and_check "closed at the menus"
+}
+
+case_close_at_menus() {
+    local expected
+    expected=$(break_status 5s)
+    start_x_server
+    closes_in_time "closed at the menus" "$expected" at_the_menus
 }
 
 # The width and height a PNG's header gives.
@@ -136,6 +166,8 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $3 * 256 + $4,
 saved_at_least() { (($(grep -c "screenshot saved as" "$work/qx2.log") >= $1)); }
 
 case_screenshots() {
+    local expected
+    expected=$(break_status 1s)
     start_x_server
     start_qx2
     wait_until 20 window_shown || fail "the window did not appear"
@@ -155,7 +187,8 @@ case_screenshots() {
     done
     [[ "$(png_size "${shots[0]}")" == "720x400" ]] || fail "PrintScreen gave $(png_size "${shots[0]}")"
     [[ "$(png_size "${shots[1]}")" == "720x540" ]] || fail "Shift+PrintScreen gave $(png_size "${shots[1]}")"
-    close_and_check "closed after the screenshots"
+    close_now "closed after the screenshots" "$expected"
+    echo "closed after the screenshots: ended $took ms after the close with status $status"
 }
 
 # No X server: a display name no server can answer to, and a driver that shows nothing.
