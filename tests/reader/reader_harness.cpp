@@ -35,7 +35,8 @@ ScriptedHost& ScriptedHost::wait(unsigned milliseconds) {
 
 ScriptedHost& ScriptedHost::mouseTo(int column, int row) {
     return add({[=](Machine& m) {
-                    const int height = m.bdaByte(0x85) != 0 ? m.bdaByte(0x85) : 8;
+                    const std::uint8_t cellHeight = m.bdaByte(bda::kCharHeight);
+                    const int height = cellHeight != 0 ? cellHeight : 8;
                     m.moveMouse(column * 8, row * height);
                 },
                 {}, false, 0, "mouse move"});
@@ -176,7 +177,7 @@ std::string ReaderTest::rowText(int row, int column, int length) const {
 }
 
 std::pair<int, int> ReaderTest::cursor() const {
-    const std::uint16_t position = machine.bdaWord(0x50);
+    const std::uint16_t position = machine.bdaWord(bda::cursorPosition(0));
     return {position >> 8, position & 0xFF};
 }
 
