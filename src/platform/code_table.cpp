@@ -2,7 +2,9 @@
 
 namespace qx2 {
 
-void CodeTable::place(FarPtr at, Code code) { code_[at.linear()] = std::move(code); }
+void CodeTable::place(FarPtr at, Code code) {
+    code_[at.linear()] = std::move(code);
+}
 
 FarPtr CodeTable::addressOf(const Code& code, const void* identity) {
     const auto found = byIdentity_.find(identity);

@@ -57,11 +57,13 @@ TEST(SpinPacer, ReadsOfAnUnchangedRetraceBitSleepUntilShortlyBeforeItChanges) {
 TEST(SpinPacer, ABitThatChangesStartsTheCountAgain) {
     RecordingClock clock;
     SpinPacer pacer(clock);
-    for (int read = 0; read < SpinPacer::kStatusRepeats; ++read) pacer.statusRead(false, 10 * kMs, kNever);
-    pacer.statusRead(true, 10 * kMs, kNever);
-    for (int read = 0; read < SpinPacer::kStatusRepeats; ++read) pacer.statusRead(true, 10 * kMs, kNever);
+    const auto read = [&](bool retrace, int times) {
+        for (int i = 0; i < times; ++i) pacer.statusRead(retrace, 10 * kMs, kNever);
+    };
+    read(false, SpinPacer::kStatusRepeats);
+    read(true, 1 + SpinPacer::kStatusRepeats);
     EXPECT_TRUE(clock.sleeps.empty());
-    pacer.statusRead(true, 10 * kMs, kNever);
+    read(true, 1);
     EXPECT_EQ(clock.sleeps, std::vector<Nanoseconds>{8 * kMs});
 }
 
