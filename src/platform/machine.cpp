@@ -32,6 +32,7 @@ Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
       bda_(memory_.data() + bda::kLinear),
       video_(personality.adapter),
       videoBios_(personality.adapter, video_, *this, bda_),
+      timerBios_(bda_),
       keyboard_(bda_, *this),
       printerBios_(printer_, *this),
       mouse_(personality.mouseDriver, bda_, *this),
@@ -91,9 +92,7 @@ void Machine::powerOn() {
     keyboard_.powerOn();
     bda_.setWord(bda::kPrinterPorts, kPrinterDataPort);
     bda_.setByte(bda::kPrinterTimeout, kPrinterRetries);
-    const auto ticks = static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(personality_.startSecondsOfDay) * bda::kTicksPerDay / 86400);
-    bda_.setDword(bda::kTickCount, ticks);
+    timerBios_.powerOn(personality_.startSecondsOfDay);
     const bool mono = isMonochrome(personality_.adapter);
     const std::uint16_t display = mono ? bda::kEquipmentMono80 : bda::kEquipmentColour80;
     bda_.setWord(bda::kEquipment, static_cast<std::uint16_t>(bda::kEquipmentDiskette | display));
@@ -181,12 +180,8 @@ void Machine::raiseInterrupt(std::uint8_t vector) {
 }
 
 void Machine::biosTimerHandler() {
-    std::uint32_t ticks = bda_.dword(bda::kTickCount) + 1;
-    if (ticks >= bda::kTicksPerDay) {
-        ticks = 0;
-        bda_.setByte(bda::kMidnight, 1);
-    }
-    bda_.setDword(bda::kTickCount, ticks);
+    // The BIOS counts the tick, calls the user timer hook, and ends the interrupt.
+    timerBios_.tick();
     Regs r;
     dispatchVector(0x1C, r);
     pic_.endOfInterrupt();

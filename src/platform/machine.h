@@ -25,6 +25,7 @@
 #include "platform/printer_port.h"
 #include "platform/quiet_polls.h"
 #include "platform/spin_pacer.h"
+#include "platform/timer_bios.h"
 #include "platform/types.h"
 #include "platform/video_adapter.h"
 #include "platform/video_bios.h"
@@ -168,7 +169,7 @@ public:
     void idleUntil(Nanoseconds deadline);
     // An entry point of the program: time for the operation passes and due interrupts run.
     void enter(Nanoseconds cost) override;
-    std::uint32_t biosTicks() const { return bda_.dword(bda::kTickCount); }
+    std::uint32_t biosTicks() const { return timerBios_.ticks(); }
 
     // ---- Text the program left for the DOS prompt: rows 0 to the cursor's row, trimmed.
     std::string textScreenForConsole() const;
@@ -219,6 +220,7 @@ private:
     InterruptController pic_;
     // The BIOS, DOS and the mouse driver.
     VideoBios videoBios_;
+    TimerBios timerBios_;
     KeyboardBios keyboard_;
     PrinterBios printerBios_;
     MouseDriver mouse_;
