@@ -23,7 +23,7 @@
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "pointer/mouse.h"
-#include "program/program.h"
+#include "program/session.h"
 #include "services/startup_flags.h"
 
 namespace qx2::testing {
@@ -127,22 +127,12 @@ inline std::string textAt(int row, int column, int count) {
 class MenuBench {
 public:
     explicit MenuBench(const Personality& personality = vgaWithMouse())
-        : machine(personality, std::make_unique<VirtualClock>()) {
-        Machine::setCurrent(&machine);
-        resetProgramState();
-        machine.setHost(&host);
+        : machine(personality, std::make_unique<VirtualClock>()), session(machine, &host) {
         detectDisplay();
         disableBlink();
         linkMenuTables();
         fadeInDone = 1;
     }
-    ~MenuBench() {
-        machine.setHost(nullptr);
-        Machine::setCurrent(nullptr);
-    }
-    MenuBench(const MenuBench&) = delete;
-    MenuBench& operator=(const MenuBench&) = delete;
-
     void play(std::vector<Step> steps) {
         for (auto& s : steps) host.steps.push_back(std::move(s));
     }
@@ -156,6 +146,7 @@ public:
 
     Machine machine;
     ScriptHost host;
+    ProgramSession session;
 };
 
 }  // namespace qx2::testing

@@ -3,14 +3,13 @@
 // when the program waits for input.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "console/screen_state.h"
-#include "platform/machine.h"
 #include "platform/platform.h"
-#include "program/program.h"
+#include "support/session_machine.h"
 
 namespace qx2::pictures_test {
 
@@ -35,30 +34,14 @@ public:
     }
 };
 
-inline Personality personalityFor(Adapter adapter) {
-    Personality p;
-    p.adapter = adapter;
-    return p;
-}
-
-struct DisplayBench {
+struct DisplayBench : testing::SessionMachine {
     explicit DisplayBench(Adapter adapter, std::uint8_t textMode = 3)
-        : machine(personalityFor(adapter), std::make_unique<VirtualClock>()) {
-        Machine::setCurrent(&machine);
-        resetProgramState();
+        : SessionMachine(testing::personalityFor(adapter)) {
         Regs r;
         r.ax = textMode;
         platform::interrupt(0x10, r);
         detectDisplay();
     }
-    ~DisplayBench() {
-        machine.setHost(nullptr);
-        resetProgramState();
-        Machine::setCurrent(nullptr);
-    }
-    DisplayBench(const DisplayBench&) = delete;
-    DisplayBench& operator=(const DisplayBench&) = delete;
-
     std::uint32_t textBase() const { return screenState.videoSegment * 16u; }
     std::vector<std::uint8_t> textMemory(std::uint32_t offset, std::size_t count) const {
         std::vector<std::uint8_t> bytes(count);
@@ -67,8 +50,6 @@ struct DisplayBench {
         }
         return bytes;
     }
-
-    Machine machine;
 };
 
 }  // namespace qx2::pictures_test

@@ -56,7 +56,6 @@ Outcome runWith(Machine& machine, std::vector<KeyHost::Step> steps, std::vector<
         run.status = runProgram(machine, host, args, /*echoScreen=*/false);
     } catch (const HostStop& stop) {
         run.status = stop.status;
-        Machine::setCurrent(nullptr);
     }
     run.console = machine.textScreenForConsole();
     return run;

@@ -5,7 +5,6 @@
 #include "console/screen_state.h"
 #include "platform/platform.h"
 #include "reader/reader.h"
-#include "program/program.h"
 
 namespace qx2::test {
 namespace {
@@ -96,15 +95,7 @@ void ScriptedHost::inputIdle(Machine& machine, bool quiet) {
 void ScriptedHost::deadlineReached(Machine& machine) { advance(machine); }
 
 ReaderTest::ReaderTest() : machine(Personality{}, std::make_unique<VirtualClock>()) {
-    Machine::setCurrent(&machine);
-    resetProgramState();
     detectDisplay();
-    machine.setHost(&host);
-}
-
-ReaderTest::~ReaderTest() {
-    machine.setHost(nullptr);
-    Machine::setCurrent(nullptr);
 }
 
 void ReaderTest::setText(std::string_view text) {

@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "program/session.h"
 #include "reader/article_record.h"
 
 namespace qx2::test {
@@ -73,7 +74,6 @@ private:
 class ReaderTest : public ::testing::Test {
 protected:
     ReaderTest();
-    ~ReaderTest() override;
 
     // Places `text` in conventional memory and describes it in `article` with the issue's
     // geometry (window rows 3-21 by columns 1-76, scroll bar in column 78), plain text, the
@@ -94,6 +94,7 @@ protected:
 
     Machine machine;
     ScriptedHost host;
+    ProgramSession session{machine, &host};
     ArticleRecord article{};
     std::string placedText;
 
