@@ -23,7 +23,7 @@ constexpr Nanoseconds kLongestHold = 60'000'000'000;
 }  // namespace
 
 void ScriptPlayer::append(std::vector<ScriptCommand> commands) {
-    for (ScriptCommand& command : commands) steps_.push_back({std::move(command), {}, {}, {}});
+    for (ScriptCommand& command : commands) steps_.push_back({std::move(command), {}, false, {}, {}});
 }
 
 ScriptPlayer& ScriptPlayer::play(std::string_view script) {
@@ -41,12 +41,17 @@ ScriptPlayer& ScriptPlayer::play(std::string_view script) {
 }
 
 ScriptPlayer& ScriptPlayer::then(std::function<void(Machine&)> look) {
-    steps_.push_back({{}, std::move(look), {}, "a look"});
+    steps_.push_back({{}, std::move(look), false, {}, "a look"});
+    return *this;
+}
+
+ScriptPlayer& ScriptPlayer::give(std::function<void(Machine&)> input) {
+    steps_.push_back({{}, std::move(input), true, {}, "an input"});
     return *this;
 }
 
 ScriptPlayer& ScriptPlayer::until(std::function<bool(const Machine&)> ready, std::string what) {
-    steps_.push_back({{}, {}, std::move(ready), std::move(what)});
+    steps_.push_back({{}, {}, false, std::move(ready), std::move(what)});
     return *this;
 }
 
@@ -96,7 +101,10 @@ void ScriptPlayer::inputIdle(Machine& machine, bool quiet) {
         }
         if (step.look) {
             ++next_;
-            step.look(machine);
+            const bool input = step.lookGivesInput;
+            const auto look = step.look;  // a look may add steps, which moves this one
+            look(machine);
+            if (input) return;
             continue;
         }
         const ScriptCommand& command = step.command;

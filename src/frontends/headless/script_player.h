@@ -41,6 +41,9 @@ public:
     ScriptPlayer& play(std::string_view script);
     // Runs `look` when the program next waits, after what came before it; gives no input.
     ScriptPlayer& then(std::function<void(Machine&)> look);
+    // Gives input of the embedding program's own making when the program next waits (two
+    // button changes in one instant, say), and lets the program take it.
+    ScriptPlayer& give(std::function<void(Machine&)> input);
     // Holds the script until `ready` holds when the program waits.
     ScriptPlayer& until(std::function<bool(const Machine&)> ready, std::string what);
     // Calls `sample` at the first of the machine's entry points after each `interval` of machine
@@ -58,6 +61,7 @@ private:
     struct Step {
         ScriptCommand command;
         std::function<void(Machine&)> look;
+        bool lookGivesInput = false;
         std::function<bool(const Machine&)> ready;
         std::string what;
     };
