@@ -20,6 +20,12 @@ std::error_code writeText(const std::string& path, const std::string& text) {
 // Longer than any of the program's own waits: a step held this long waits for nothing.
 constexpr Nanoseconds kLongestHold = 60'000'000'000;
 
+bool isPointerCommand(ScriptCommand::Kind kind) {
+    using Kind = ScriptCommand::Kind;
+    return kind == Kind::mouse || kind == Kind::cell || kind == Kind::press ||
+           kind == Kind::release || kind == Kind::click;
+}
+
 }  // namespace
 
 void ScriptPlayer::append(std::vector<ScriptCommand> commands) {
@@ -84,14 +90,19 @@ void ScriptPlayer::inputIdle(Machine& machine, bool quiet) {
             }
             waiting_ = false;
         }
+        if (gaveAtDeadline_) {
+            // What the end of a pause gave the program is its input of this wait.
+            gaveAtDeadline_ = false;
+            return;
+        }
         if (next_ >= steps_.size()) {
             throw ScriptEnded("the script ended while the program was still running");
         }
         const Step& step = steps_[next_];
         if (step.ready) {
             if (!step.ready(machine)) {
-                if (heldPolls_++ == 0) waitEnd_ = machine.now() + kLongestHold;
-                if (machine.now() >= waitEnd_) throw ScriptEnded("still waiting for " + step.what);
+                if (heldPolls_++ == 0) holdEnd_ = machine.now() + kLongestHold;
+                if (machine.now() >= holdEnd_) throw ScriptEnded("still waiting for " + step.what);
                 if (quiet) machine.idleUntil(machine.nextEventTime());
                 return;
             }
@@ -121,12 +132,36 @@ void ScriptPlayer::inputIdle(Machine& machine, bool quiet) {
             continue;
         }
         ++next_;
-        if (run(machine, command)) return;  // an input: let the program take it
+        if (run(machine, command)) {  // an input: let the program take it
+            pauseAfterInput(machine);
+            return;
+        }
+    }
+}
+
+void ScriptPlayer::pauseAfterInput(Machine& machine) {
+    // A pause right after an input is timed from the input, as a hand holds a button down for
+    // it, not from when the program is done with the input.
+    if (next_ < steps_.size() && !steps_[next_].look && !steps_[next_].ready &&
+        steps_[next_].command.kind == ScriptCommand::Kind::wait) {
+        run(machine, steps_[next_++].command);
     }
 }
 
 void ScriptPlayer::deadlineReached(Machine& machine) {
     if (releaseAt_ && machine.now() >= *releaseAt_) releaseClick(machine);
+    if (waiting_ && machine.now() >= waitEnd_) {
+        // The pause is over while the program works: a hand that held the mouse still for it
+        // moves now, whatever the program is doing (a button let go during the pause before a
+        // scroll arrow repeats is let go then). Keys and the rest wait for the program.
+        waiting_ = false;
+        if (next_ < steps_.size() && !steps_[next_].look && !steps_[next_].ready &&
+            isPointerCommand(steps_[next_].command.kind)) {
+            run(machine, steps_[next_++].command);
+            gaveAtDeadline_ = true;
+            pauseAfterInput(machine);
+        }
+    }
     for (std::size_t i = 0; i < watches_.size(); ++i) {
         while (watches_[i].next <= machine.now()) {
             Watch& w = watches_[i];
@@ -179,6 +214,7 @@ bool ScriptPlayer::run(Machine& machine, const ScriptCommand& command) {
         case Kind::wait:
             waiting_ = true;
             waitEnd_ = machine.now() + command.duration;
+            scheduleDeadline(machine);
             return false;
         case Kind::screen:
             save(command.line, command.path, writeText(command.path, textScreenDump(machine)));
@@ -222,6 +258,7 @@ void ScriptPlayer::scheduleDeadline(Machine& machine) {
     Nanoseconds next = ~Nanoseconds{0};
     for (const Watch& w : watches_) next = std::min(next, w.next);
     if (releaseAt_) next = std::min(next, *releaseAt_);
+    if (waiting_) next = std::min(next, waitEnd_);
     machine.setHostDeadline(next);
 }
 

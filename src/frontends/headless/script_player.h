@@ -74,6 +74,7 @@ private:
 
     // Returns true when the command was an input for the program.
     bool run(Machine& machine, const ScriptCommand& command);
+    void pauseAfterInput(Machine& machine);
     void releaseClick(Machine& machine);
     void scheduleDeadline(Machine& machine);
     void shoot(Machine& machine, const std::string& path, int line);
@@ -88,6 +89,8 @@ private:
     std::optional<Nanoseconds> releaseAt_;  // a click's release still to come
     bool waiting_ = false;
     Nanoseconds waitEnd_ = 0;
+    bool gaveAtDeadline_ = false;  // the end of a pause gave an input the program has not waited on
+    Nanoseconds holdEnd_ = 0;      // when an `until` gives up
     std::uint8_t buttons_ = 0;
     std::vector<Watch> watches_;
     std::optional<std::size_t> recording_;  // the watch that films
