@@ -6,6 +6,7 @@
 #include "console/palette.h"
 #include "console/screen_state.h"
 #include "frontends/common/run_program.h"
+#include "frontends/headless/script_player.h"
 #include "platform/bios_data.h"
 #include "platform/machine.h"
 #include "services/marquee.h"
@@ -14,48 +15,29 @@
 namespace qx2 {
 namespace {
 
-// Plays keystrokes into the program, one at each input poll, and lets time pass meanwhile.
-class KeyHost final : public Host {
-public:
-    using Step = std::function<void(Machine&)>;
-    explicit KeyHost(std::vector<Step> steps) : steps_(std::move(steps)) {}
+using Step = std::function<void(Machine&)>;
 
-    void inputIdle(Machine& machine, bool quiet) override {
-        if (!quiet) return;  // not waiting yet
-        if (waitPolls_ > 0) {
-            --waitPolls_;
-            machine.idleUntil(machine.now() + 50'000'000);
-            return;
-        }
-        if (next_ >= steps_.size()) throw HostStop{99};
-        steps_[next_++](machine);
-        waitPolls_ = 20;  // about a second before the next step
-    }
-    void deadlineReached(Machine&) override {}
-
-private:
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    int waitPolls_ = 0;
-};
-
-KeyHost::Step key(std::uint8_t scan, std::uint8_t ascii) {
+Step key(std::uint8_t scan, std::uint8_t ascii) {
     return [=](Machine& m) { m.pressKey(scan, ascii); };
 }
-const KeyHost::Step kAltE = key(0x12, 0);
+const Step kAltE = key(0x12, 0);
 
 struct Outcome {
     int status = -1;
     std::string console;
 };
 
-Outcome runWith(Machine& machine, std::vector<KeyHost::Step> steps, std::vector<std::string> args = {}) {
-    KeyHost host(std::move(steps));
+// Plays the steps into the program as inputs, each when it waits, about a second apart.
+Outcome runWith(Machine& machine, std::vector<Step> steps, std::vector<std::string> args = {}) {
+    ScriptPlayer host;
+    for (Step& step : steps) host.give(std::move(step)).play("wait 1s");
     Outcome run;
     try {
         run.status = runProgram(machine, host, args, /*echoScreen=*/false);
     } catch (const HostStop& stop) {
         run.status = stop.status;
+    } catch (const ScriptEnded&) {
+        run.status = 3;
     }
     run.console = machine.textScreenForConsole();
     return run;
@@ -188,39 +170,29 @@ TEST(Break, CtrlCAndCtrlBreakEndTheProgramCleanly) {
     }
 }
 
-// Plays steps at set times of the virtual clock and lets time pass while the program waits.
-class TimedHost final : public Host {
-public:
-    struct Step {
-        Nanoseconds at;
-        std::function<void(Machine&)> act;
-    };
-    TimedHost(Machine& machine, std::vector<Step> steps) : steps_(std::move(steps)) {
-        if (!steps_.empty()) machine.setHostDeadline(steps_.front().at);
-    }
-    void inputIdle(Machine& machine, bool quiet) override {
-        if (!quiet) return;
-        if (next_ >= steps_.size()) throw HostStop{99};
-        machine.idleUntil(std::min(steps_[next_].at, machine.now() + 50'000'000));
-    }
-    void deadlineReached(Machine& machine) override {
-        while (next_ < steps_.size() && steps_[next_].at <= machine.now()) steps_[next_++].act(machine);
-        if (next_ < steps_.size()) machine.setHostDeadline(steps_[next_].at);
-    }
-
-private:
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
+// Steps at set times of the virtual clock, whatever the program is doing.
+struct TimedStep {
+    Nanoseconds at;
+    std::function<void(Machine&)> act;
 };
+
+// Watches the machine every millisecond and acts as each step's time comes; the script only
+// lets time pass while the program waits.
+void playAtTimes(ScriptPlayer& host, Machine& machine, std::vector<TimedStep> steps) {
+    host.play("wait 60s");
+    host.watch(machine, 1'000'000, [steps = std::move(steps), next = std::size_t{0}](Machine& m) mutable {
+        while (next < steps.size() && steps[next].at <= m.now()) steps[next++].act(m);
+    });
+}
 
 TEST(Break, AForcedBreakEndsTheProgramWhereverItIs) {
     constexpr Nanoseconds kMs = 1'000'000;
     auto keyAt = [](Nanoseconds at, std::uint8_t scan, std::uint8_t ascii) {
-        return TimedHost::Step{at, [=](Machine& m) { m.pressKey(scan, ascii); }};
+        return TimedStep{at, [=](Machine& m) { m.pressKey(scan, ascii); }};
     };
     struct Case {
         const char* where;
-        std::vector<TimedHost::Step> before;
+        std::vector<TimedStep> before;
         Nanoseconds breakAt;
     };
     const Case cases[] = {
@@ -235,18 +207,21 @@ TEST(Break, AForcedBreakEndsTheProgramWhereverItIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
-        std::vector<TimedHost::Step> steps = c.before;
+        std::vector<TimedStep> steps = c.before;
         Nanoseconds requested = 0;
         steps.push_back({c.breakAt, [&](Machine& m) {
                              requested = m.now();
                              m.breakAtNextEntry();
                          }});
-        TimedHost host(machine, std::move(steps));
+        ScriptPlayer host;
+        playAtTimes(host, machine, std::move(steps));
         int status = -1;
         try {
             status = runProgram(machine, host, {}, /*echoScreen=*/false);
         } catch (const HostStop& stop) {
             status = stop.status;
+        } catch (const ScriptEnded&) {
+            status = 3;
         }
         EXPECT_EQ(status, 0);
         ASSERT_GT(requested, 0);

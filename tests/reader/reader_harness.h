@@ -24,6 +24,8 @@ namespace qx2::test {
 // script player as the program asks for input.
 class ScriptedHost {
 public:
+    ScriptPlayer player;
+
     // A keystroke by its codes, pressed once the keyboard buffer is empty.
     ScriptedHost& key(std::uint8_t scanCode, std::uint8_t ascii);
     ScriptedHost& extended(std::uint8_t scanCode) { return key(scanCode, 0); }
@@ -43,8 +45,6 @@ public:
     bool finished() const { return player.finished(); }
     // Called at every request for input, before the script moves on.
     std::function<void(Machine&)>& observer = player.onPoll;
-
-    ScriptPlayer player;
 
 private:
     ScriptedHost& line(const std::string& command);
