@@ -1,6 +1,6 @@
 // A virtual PC set up as the program leaves it after start-up (a text mode set, the display
-// detected), with a host that watches the machine at a fixed interval of machine time and acts
-// when the program waits for input.
+// detected), and the script player set to watch the machine at a fixed interval of machine time
+// and to act when the program waits for input.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "console/screen_state.h"
+#include "frontends/headless/script_player.h"
 #include "platform/platform.h"
 #include "support/session_machine.h"
 
 namespace qx2::pictures_test {
 
-class WatchingHost : public Host {
+class WatchingHost {
 public:
     // Called at the first entry point after every `interval` of machine time.
     std::function<void(Machine&)> onSample;
@@ -21,17 +22,21 @@ public:
     // Called whenever the program asks for input and none is waiting.
     std::function<void(Machine&)> onIdle;
 
+    // Makes the script player the machine's host: it watches, and while the program waits it
+    // only lets the machine's own time pass until the call under test returns.
     void attach(Machine& machine) {
-        machine.setHost(this);
-        machine.setHostDeadline(machine.now() + interval);
+        player_.onPoll = [this](Machine& m) {
+            if (onIdle) onIdle(m);
+        };
+        player_.until([](const Machine&) { return false; }, "the call under test to return");
+        player_.watch(machine, interval, [this](Machine& m) {
+            if (onSample) onSample(m);
+        });
+        machine.setHost(&player_);
     }
-    void inputIdle(Machine& machine, bool) override {
-        if (onIdle) onIdle(machine);
-    }
-    void deadlineReached(Machine& machine) override {
-        if (onSample) onSample(machine);
-        machine.setHostDeadline(machine.now() + interval);
-    }
+
+private:
+    ScriptPlayer player_;
 };
 
 struct DisplayBench : testing::SessionMachine {
