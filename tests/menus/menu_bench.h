@@ -23,9 +23,8 @@
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "pointer/mouse.h"
-#include "frontends/headless/script_player.h"
-#include "program/session.h"
 #include "services/startup_flags.h"
+#include "support/scripted_session.h"
 
 namespace qx2::testing {
 
@@ -107,10 +106,9 @@ inline std::string textAt(int row, int column, int count) {
 
 // The program started as far as the menus need: display detected, blinking off, tables linked.
 // The text palette counts as faded in, unless a test asks otherwise.
-class MenuBench {
+class MenuBench : public ScriptedSession {
 public:
-    explicit MenuBench(const Personality& personality = vgaWithMouse())
-        : machine(personality, std::make_unique<VirtualClock>()), session(machine, &player) {
+    explicit MenuBench(const Personality& personality = vgaWithMouse()) : ScriptedSession(personality) {
         detectDisplay();
         disableBlink();
         linkMenuTables();
@@ -134,10 +132,6 @@ public:
         drawMainScreen();
         return runMenus(&theMenuBar(), theMenuBarItems(), pullDownTable, pullDownItemTables);
     }
-
-    ScriptPlayer player;
-    Machine machine;
-    ProgramSession session;
 };
 
 }  // namespace qx2::testing

@@ -59,7 +59,7 @@ ScriptedHost& ScriptedHost::untilShown(int row, int column, std::string text) {
     return *this;
 }
 
-ReaderTest::ReaderTest() : machine(Personality{}, std::make_unique<VirtualClock>()) {
+ReaderTest::ReaderTest() {
     detectDisplay();
 }
 

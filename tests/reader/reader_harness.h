@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "frontends/headless/script_player.h"
-#include "platform/clock.h"
 #include "platform/machine.h"
-#include "program/session.h"
 #include "reader/article_record.h"
+#include "support/scripted_session.h"
 
 namespace qx2::test {
 
@@ -24,7 +22,9 @@ namespace qx2::test {
 // script player as the program asks for input.
 class ScriptedHost {
 public:
-    ScriptPlayer player;
+    explicit ScriptedHost(ScriptPlayer& scriptPlayer) : player(scriptPlayer) {}
+
+    ScriptPlayer& player;
 
     // A keystroke by its codes, pressed once the keyboard buffer is empty.
     ScriptedHost& key(std::uint8_t scanCode, std::uint8_t ascii);
@@ -51,7 +51,7 @@ private:
     std::uint8_t held_ = 0;
 };
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public ::testing::Test, protected qx2::testing::ScriptedSession {
 protected:
     ReaderTest();
 
@@ -72,9 +72,7 @@ protected:
     // The cursor position of page 0, as (row, column).
     std::pair<int, int> cursor() const;
 
-    Machine machine;
-    ScriptedHost host;
-    ProgramSession session{machine, &host.player};
+    ScriptedHost host{player};
     ArticleRecord article{};
     std::string placedText;
 

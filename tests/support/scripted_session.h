@@ -14,9 +14,9 @@ namespace qx2::testing {
 
 struct ScriptedSession {
     explicit ScriptedSession(const Personality& personality = Personality{})
-        : machine(personality, std::make_unique<VirtualClock>()), session(machine, &host) {}
+        : machine(personality, std::make_unique<VirtualClock>()), session(machine, &player) {}
 
-    ScriptPlayer host;
+    ScriptPlayer player;
     Machine machine;
     ProgramSession session;
 };
