@@ -30,7 +30,8 @@ void resetMouse() {
 
 // Works without asking for input for `duration`, as a program drawing or pausing does.
 void work(const Machine& machine, Nanoseconds duration) {
-    platform::busyWait(static_cast<std::uint32_t>(duration / machine.personality().busyIterationNs));
+    platform::busyWait(
+        static_cast<std::uint32_t>(duration / machine.personality().busyIterationNs));
 }
 
 TEST(ScriptPlayer, KeysComeOneAtAWaitAndLooksSeeWhatCameBefore) {
@@ -89,7 +90,8 @@ TEST(ScriptPlayer, ARunThatOutlivesItsScriptEnds) {
         Nanoseconds atLeast;  // machine time when the run ends
     };
     const Case cases[] = {
-        {"nothing", [](ScriptPlayer&) {}, "the script ended while the program was still running", 0},
+        {"nothing", [](ScriptPlayer&) {}, "the script ended while the program was still running",
+         0},
         {"one key", [](ScriptPlayer& p) { p.play("key Esc"); },
          "the script ended while the program was still running", 0},
         {"a hold for what never shows",

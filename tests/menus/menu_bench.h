@@ -33,8 +33,8 @@ namespace qx2::testing {
 struct Step {
     Step(std::string scriptLine) : line(std::move(scriptLine)) {}
     template <class Input>
-        requires std::is_invocable_v<Input, Machine&>
-    Step(Input input) : action(std::move(input)), givesInput(true) {}
+    requires std::is_invocable_v<Input, Machine&> Step(Input input)
+        : action(std::move(input)), givesInput(true) {}
 
     std::string line;
     std::function<void(Machine&)> action;
@@ -47,14 +47,20 @@ inline Step key(std::string_view name) {
 }
 
 // A character straight from the keyboard, as its code page 437 code.
-inline Step character(std::uint8_t code) { return Step("type " + cp437::toUtf8(code)); }
+inline Step character(std::uint8_t code) {
+    return Step("type " + cp437::toUtf8(code));
+}
 
 // The pointer to the middle of a text cell.
 inline Step cell(int column, int row) {
     return Step("cell " + std::to_string(column) + " " + std::to_string(row));
 }
-inline Step press() { return Step("press left"); }
-inline Step release() { return Step("release left"); }
+inline Step press() {
+    return Step("press left");
+}
+inline Step release() {
+    return Step("release left");
+}
 // Something to look at while the program waits; gives no input.
 inline Step check(std::function<void()> look) {
     Step step("");
@@ -74,7 +80,9 @@ std::string caseName(const ::testing::TestParamInfo<Case>& p) {
     return p.param.name;
 }
 
-inline Personality vgaWithMouse() { return Personality{}; }
+inline Personality vgaWithMouse() {
+    return Personality{};
+}
 inline Personality vgaWithoutMouse() {
     Personality p;
     p.mouseDriver = false;
@@ -107,8 +115,9 @@ inline std::string textAt(int row, int column, int count) {
 // The program started as far as the menus need: display detected, blinking off, tables linked.
 // The text palette counts as faded in, unless a test asks otherwise.
 class MenuBench : public ScriptedSession {
-public:
-    explicit MenuBench(const Personality& personality = vgaWithMouse()) : ScriptedSession(personality) {
+  public:
+    explicit MenuBench(const Personality& personality = vgaWithMouse())
+        : ScriptedSession(personality) {
         detectDisplay();
         disableBlink();
         linkMenuTables();

@@ -15,7 +15,7 @@
 namespace qx2::pictures_test {
 
 class WatchingHost {
-public:
+  public:
     // Called at the first entry point after every `interval` of machine time.
     std::function<void(Machine&)> onSample;
     Nanoseconds interval = 50'000;
@@ -35,7 +35,7 @@ public:
         machine.setHost(&player_);
     }
 
-private:
+  private:
     ScriptPlayer player_;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/machine.h"
 #include "services/marquee.h"
 #include "services/startup_flags.h"
+#include "support/personality.h"
 
 namespace qx2 {
 namespace {
@@ -43,20 +44,13 @@ Outcome runWith(Machine& machine, std::vector<Step> steps, std::vector<std::stri
     return run;
 }
 
-Personality personality(Adapter adapter, bool desqview = false) {
-    Personality p;
-    p.adapter = adapter;
-    p.desqview = desqview;
-    return p;
-}
-
 constexpr FarPtr kBiosTimer{0xFEA5, 0xF000};
 
 FarPtr timerVector(const Machine& m) { return {m.readWord(0x20), m.readWord(0x22)}; }
 
 TEST(CommandLine, HelpTextForAnythingButNovga) {
     for (const char* argument : {"novga", "/nov", "/novgax", "-novga", "/?", "/novga2", ""}) {
-        Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
         const Outcome run = runWith(machine, {}, {argument});
         EXPECT_EQ(run.status, 0) << argument;
         EXPECT_NE(run.console.find("Type QX#2 /novga to force"), std::string::npos) << argument;
@@ -68,7 +62,7 @@ TEST(CommandLine, HelpTextForAnythingButNovga) {
 
 TEST(CommandLine, NovgaInAnyCaseAndLaterArgumentsIgnored) {
     for (std::vector<std::string> args : {std::vector<std::string>{"/novga"}, {"/NOVGA"}, {"/NoVgA", "junk"}}) {
-        Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
         std::uint16_t seen = 0;
         const Outcome run = runWith(machine, {[&](Machine& m) {
                                               seen = noVga;
@@ -82,7 +76,7 @@ TEST(CommandLine, NovgaInAnyCaseAndLaterArgumentsIgnored) {
 
 TEST(CommandLine, DesqviewRefusedEvenWithNovga) {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"/novga"}}) {
-        Machine machine(personality(Adapter::vga, /*desqview=*/true), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(Adapter::vga, /*mouseDriver=*/true, /*desqview=*/true), std::make_unique<VirtualClock>());
         const Outcome run = runWith(machine, {}, args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.console, "   Don't try to run this magazine under DesqView!\n"
@@ -108,7 +102,7 @@ TEST(StartUp, BranchesPerDisplay) {
         {Adapter::mda, {}, true, false, 14},
     };
     for (const Case& c : cases) {
-        Machine machine(personality(c.adapter), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(c.adapter), std::make_unique<VirtualClock>());
         SCOPED_TRACE(adapterName(c.adapter));
         bool paletteSeen = false;
         std::uint16_t doneFlag = 0;
@@ -132,7 +126,7 @@ TEST(StartUp, BranchesPerDisplay) {
 }
 
 TEST(StartUp, FiftyLinesComeBackToTwentyFive) {
-    Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+    Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
     machine.videoBios().loadRomFont(8, 0, /*recalculate=*/true);  // 50 lines
     std::uint8_t lastRow = 0;
     runWith(machine, {[&](Machine& m) {
@@ -143,7 +137,7 @@ TEST(StartUp, FiftyLinesComeBackToTwentyFive) {
 }
 
 TEST(Shutdown, CursorShapeAndModeRestored) {
-    Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+    Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
     machine.videoBios().setCursorShape(0x0B0C);
     const Outcome run = runWith(machine, {kAltE});
     EXPECT_EQ(run.status, 0);
@@ -155,7 +149,7 @@ TEST(Shutdown, CursorShapeAndModeRestored) {
 
 TEST(Break, CtrlCAndCtrlBreakEndTheProgramCleanly) {
     for (bool ctrlBreak : {false, true}) {
-        Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
         const Outcome run = runWith(machine, {[&](Machine& m) {
                                     if (ctrlBreak) {
                                         m.breakAtNextEntry();
@@ -206,7 +200,7 @@ TEST(Break, AForcedBreakEndsTheProgramWhereverItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
         std::vector<TimedStep> steps = c.before;
         Nanoseconds requested = 0;
         steps.push_back({c.breakAt, [&](Machine& m) {

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "common/output_file.h"
+#include "frontends/common/run_program.h"
 #include "frontends/headless/dumps.h"
 #include "frontends/headless/png_writer.h"
-#include "frontends/common/run_program.h"
 #include "platform/bios_data.h"
 
 namespace qx2 {
@@ -29,7 +29,8 @@ bool isPointerCommand(ScriptCommand::Kind kind) {
 }  // namespace
 
 void ScriptPlayer::append(std::vector<ScriptCommand> commands) {
-    for (ScriptCommand& command : commands) steps_.push_back({std::move(command), {}, false, {}, {}});
+    for (ScriptCommand& command : commands)
+        steps_.push_back({std::move(command), {}, false, {}, {}});
 }
 
 ScriptPlayer& ScriptPlayer::play(std::string_view script) {
@@ -226,7 +227,8 @@ bool ScriptPlayer::run(Machine& machine, const ScriptCommand& command) {
             shoot(machine, command.path, command.line);
             return false;
         case Kind::record: {
-            if (recording_) watches_.erase(watches_.begin() + static_cast<std::ptrdiff_t>(*recording_));
+            if (recording_)
+                watches_.erase(watches_.begin() + static_cast<std::ptrdiff_t>(*recording_));
             recording_ = watches_.size();
             auto frame = std::make_shared<int>(0);
             auto film = [this, frame, prefix = command.path, line = command.line](Machine& m) {
@@ -239,7 +241,8 @@ bool ScriptPlayer::run(Machine& machine, const ScriptCommand& command) {
             return false;
         }
         case Kind::recordOff:
-            if (recording_) watches_.erase(watches_.begin() + static_cast<std::ptrdiff_t>(*recording_));
+            if (recording_)
+                watches_.erase(watches_.begin() + static_cast<std::ptrdiff_t>(*recording_));
             recording_.reset();
             scheduleDeadline(machine);
             return false;

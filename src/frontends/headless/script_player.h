@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frontends/headless/script.h"
 #include "frontends/common/paced_input.h"
+#include "frontends/headless/script.h"
 #include "platform/machine.h"
 
 namespace qx2 {
@@ -32,7 +32,7 @@ struct ScriptSyntaxError : std::invalid_argument {
 };
 
 class ScriptPlayer final : public Host {
-public:
+  public:
     // `name` (the script's file) goes before the messages of failed writes.
     explicit ScriptPlayer(std::string name = {}) : name_(std::move(name)) {}
 
@@ -57,7 +57,7 @@ public:
     void inputIdle(Machine& machine, bool quiet) override;
     void deadlineReached(Machine& machine) override;
 
-private:
+  private:
     struct Step {
         ScriptCommand command;
         std::function<void(Machine&)> look;
@@ -83,7 +83,7 @@ private:
     std::string name_;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
-    std::size_t typed_ = 0;  // bytes of the current type command's text already typed
+    std::size_t typed_ = 0;   // bytes of the current type command's text already typed
     unsigned heldPolls_ = 0;  // waits at which an `until` did not hold yet
     InputWaitTest waits_;
     std::optional<Nanoseconds> releaseAt_;  // a click's release still to come
