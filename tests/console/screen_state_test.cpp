@@ -20,9 +20,8 @@ TEST(DetectDisplay, EveryPersonality) {
         {Adapter::cga, CGA, 0xB800, 1, 3},     {Adapter::mda, MDA, 0xB000, 0, 7},
     };
     for (const Case& c : cases) {
-        Machine machine(testing::ConsoleFixture::personality(c.adapter), std::make_unique<VirtualClock>());
-        Machine::setCurrent(&machine);
-        resetProgramState();
+        testing::SessionMachine pc(testing::personalityFor(c.adapter));
+        Machine& machine = pc.machine;
         const auto cursorBefore = machine.video().crtc[0x0F];
         detectDisplay();
         SCOPED_TRACE(adapterName(c.adapter));
@@ -35,7 +34,6 @@ TEST(DetectDisplay, EveryPersonality) {
         EXPECT_EQ(screenState.columns, 80);
         EXPECT_EQ(screenState.lastRow, 24);
         EXPECT_EQ(machine.video().crtc[0x0F], cursorBefore);  // the CGA test puts it back
-        Machine::setCurrent(nullptr);
     }
 }
 
@@ -54,14 +52,14 @@ TEST(DisableBlink, EgaClassUsesTheBiosAndCgaTheModeRegister) {
         testing::ConsoleFixture pc;
         disableBlink();
         EXPECT_FALSE(pc.machine.video().attribute[0x10] & 0x08);
-        EXPECT_FALSE(pc.machine.bdaByte(0x65) & 0x20);
+        EXPECT_FALSE(pc.machine.bdaByte(bda::kModeSelect) & 0x20);
     }
     {
         testing::ConsoleFixture pc(Adapter::cga);
-        const std::uint8_t before = pc.machine.bdaByte(0x65);
+        const std::uint8_t before = pc.machine.bdaByte(bda::kModeSelect);
         disableBlink();
         EXPECT_EQ(pc.machine.video().modeSelect, before & 0xDF);
-        EXPECT_EQ(pc.machine.bdaByte(0x65), pc.machine.video().modeSelect);
+        EXPECT_EQ(pc.machine.bdaByte(bda::kModeSelect), pc.machine.video().modeSelect);
     }
 }
 

@@ -95,7 +95,7 @@ TEST_P(MouseInitTest, ChoosesPointerKindGeometryAndRanges) {
     EXPECT_EQ(range.granularityX, c.granularity);
     EXPECT_TRUE(pc.machine.mouseHandlerInstalled());
     // The reset in a pretended graphics mode leaves the real mode byte as it was.
-    EXPECT_EQ(pc.machine.bdaByte(0x49), c.segment == 0xB000 ? 7 : 3);
+    EXPECT_EQ(pc.machine.bdaByte(bda::kVideoMode), c.segment == 0xB000 ? 7 : 3);
     EXPECT_EQ(driverPosition(), std::make_pair(0, 0));
 
     // A move far out is clamped to the ranges and lands in the last cell.
@@ -408,7 +408,7 @@ TEST(MouseExclude, HidesThePointerWhenItEntersTheWidenedRectangle) {
     const Case cases[] = {
         {5, 12, true}, {0, 0, true}, {6, 12, false}, {5, 13, false}, {3, 11, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
+        SCOPED_TRACE(::testing::Message() << "row " << c.row << " column " << c.column);
         PointerMachine pc(personalityFor(Adapter::cga));
         pc.setCell(c.row, c.column, '*', 0x1F);
         mouseInit();
