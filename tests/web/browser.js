@@ -164,6 +164,12 @@ class Browser {
     await this.send("Input.dispatchMouseEvent", { type: "mouseReleased", x, y, button: "left", buttons: 0, clickCount: 1 });
   }
 
+  // A finger's tap: touched and lifted at once.
+  async tap(x, y) {
+    await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+    await this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  }
+
   async close() {
     try {
       await Promise.race([this.send("Browser.close", {}, null), sleep(3000)]);

@@ -28,6 +28,10 @@ if (!options.dist || !options.qx2) {
 options.dist = path.resolve(options.dist);
 const out = options.out || fs.mkdtempSync(path.join(os.tmpdir(), "qx2-page-"));
 fs.mkdirSync(out, { recursive: true });
+// What an earlier run left of a failure must not be taken for this one's.
+for (const name of fs.readdirSync(out)) {
+  if (name.startsWith("unexpected-")) fs.rmSync(path.join(out, name), { force: true });
+}
 
 // How far the page's picture may be from the headless front end's: they differ only where the
 // program shows time (the title marquee's position, a fade or wipe caught midway).
@@ -54,7 +58,9 @@ async function check(name, body) {
 // ---- The headless front end's view of the same moments.
 
 function headlessRun(name, script, printer) {
+  // Afresh each time: the printer adds to a file that is there already.
   const dir = path.join(out, "headless-" + name);
+  fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(path.join(dir, "run.qxs"), script);
   const args = ["--headless", "--script=run.qxs"];
@@ -271,17 +277,26 @@ async function main() {
     return `${printed.length} bytes`;
   });
 
-  await check("a click on a bar entry opens its pull-down, with the page's pointer hidden", async () => {
-    await openPage();
-    await waitForScreen(reference.main, "main");
-    // "Articles" on the bar: text row 1, columns 9 to 16 of the 720-pixel-wide text screen.
-    const point = await pagePoint(12 * 9, 1 * 16 + 8, 720, 400);
-    await browser.click(point.x, point.y);
-    const difference = await waitForScreen(reference.pulldown, "pull-down after the click");
-    const hidden = await browser.evaluate("document.getElementById('reader').classList.contains('program-pointer')");
-    if (!hidden) throw new Error("the page's pointer still shows over the program's own");
-    return `difference ${difference.toFixed(3)}`;
-  });
+  // A mouse's click, and a finger's tap (touched and lifted in the same moment), on "Articles"
+  // on the bar: text row 1, columns 9 to 16 of the 720-pixel-wide text screen.
+  const pointings = [
+    { how: "a click", act: (p) => browser.click(p.x, p.y), pointerHidden: true },
+    { how: "a tap", act: (p) => browser.tap(p.x, p.y), pointerHidden: false },
+  ];
+  for (const { how, act, pointerHidden } of pointings) {
+    await check(`${how} on a bar entry opens its pull-down`, async () => {
+      await openPage();
+      await waitForScreen(reference.main, "main");
+      await act(await pagePoint(12 * 9, 1 * 16 + 8, 720, 400));
+      const difference = await waitForScreen(reference.pulldown, `pull-down after ${how}`);
+      if (pointerHidden) {
+        // Over the picture only the program's own arrow shows.
+        const hidden = await browser.evaluate("document.getElementById('reader').classList.contains('program-pointer')");
+        if (!hidden) throw new Error("the page's pointer still shows over the program's own");
+      }
+      return `difference ${difference.toFixed(3)}`;
+    });
+  }
 
   await check("a picture from VGA Art shows", async () => {
     await openPage();
