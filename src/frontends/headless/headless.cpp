@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -207,11 +208,18 @@ int runHeadless(const HostOptions& options) {
     }
     auto machine = makeMachine(options, std::make_unique<VirtualClock>());
     ScriptHost host(std::move(commands));
+    int status = 0;
     try {
-        return runProgram(*machine, host, options.programArgs);
+        status = runProgram(*machine, host, options.programArgs);
     } catch (const HostStop& stop) {
-        return stop.status;
+        status = stop.status;
     }
+    // For benchmarks: how much program time the run covered.
+    if (const char* stats = std::getenv("QX2_HEADLESS_STATS"); stats && *stats) {
+        std::fprintf(stderr, "qx2 headless: %.6f s of program time\n",
+                     static_cast<double>(machine->now()) / 1e9);
+    }
+    return status;
 }
 
 }  // namespace qx2
