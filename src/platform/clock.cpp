@@ -5,26 +5,31 @@
 namespace qx2 {
 namespace {
 
-std::uint64_t monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000ULL +
-           static_cast<std::uint64_t>(ts.tv_nsec);
-}
-
-void sleepUntilMonotonic(std::uint64_t target) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(target / 1'000'000'000ULL);
-    ts.tv_nsec = static_cast<long>(target % 1'000'000'000ULL);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+class MonotonicTime final : public HostTime {
+public:
+    Nanoseconds now() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<Nanoseconds>(ts.tv_sec) * 1'000'000'000ULL +
+               static_cast<Nanoseconds>(ts.tv_nsec);
     }
-}
+    void sleepUntil(Nanoseconds deadline) override {
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(deadline / 1'000'000'000ULL);
+        ts.tv_nsec = static_cast<long>(deadline % 1'000'000'000ULL);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+        }
+    }
+};
 
 }  // namespace
 
-HostClock::HostClock() : origin_(monotonicNs()) {}
+HostClock::HostClock() : HostClock(std::make_unique<MonotonicTime>()) {}
 
-Nanoseconds HostClock::now() const { return monotonicNs() - origin_; }
+HostClock::HostClock(std::unique_ptr<HostTime> time)
+    : time_(std::move(time)), origin_(time_->now()) {}
+
+Nanoseconds HostClock::now() const { return time_->now() - origin_; }
 
 void HostClock::spend(Nanoseconds duration) {
     // Short costs are the host's own speed; long ones (busy loops) are real waits.
@@ -32,7 +37,7 @@ void HostClock::spend(Nanoseconds duration) {
 }
 
 void HostClock::idleUntil(Nanoseconds deadline) {
-    if (deadline > now()) sleepUntilMonotonic(origin_ + deadline);
+    if (deadline > now()) time_->sleepUntil(origin_ + deadline);
 }
 
 }  // namespace qx2

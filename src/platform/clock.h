@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace qx2 {
 
@@ -32,17 +33,27 @@ private:
     Nanoseconds now_ = 0;
 };
 
+// The host's own time: a monotonic reading and a sleep on it. Tests put in one they step.
+class HostTime {
+public:
+    virtual ~HostTime() = default;
+    virtual Nanoseconds now() const = 0;
+    virtual void sleepUntil(Nanoseconds deadline) = 0;
+};
+
 // Follows the host's monotonic clock; spending time is real time passing, busy loops sleep.
 class HostClock final : public Clock {
 public:
-    HostClock();
+    HostClock();  // on the host's monotonic clock
+    explicit HostClock(std::unique_ptr<HostTime> time);
     Nanoseconds now() const override;
     void spend(Nanoseconds duration) override;
     void idleUntil(Nanoseconds deadline) override;
     bool isVirtual() const override { return false; }
 
 private:
-    std::uint64_t origin_;
+    std::unique_ptr<HostTime> time_;
+    Nanoseconds origin_;
 };
 
 }  // namespace qx2

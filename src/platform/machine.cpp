@@ -1,9 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "platform/bios_data.h"
+#include <string_view>
 
 namespace qx2 {
 namespace {
@@ -15,7 +13,9 @@ constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 constexpr FarPtr kBiosReturn{0xFF53, 0xF000};  // a bare IRET
 constexpr FarPtr kDosBreakHandler{0x0100, 0x0070};
 
-constexpr std::uint32_t kPitHz = 1'193'182;
+constexpr std::uint16_t kPrinterStatusPort = 0x379;  // LPT1
+constexpr std::uint16_t kColourInputStatusPort = 0x3DA;
+constexpr std::uint16_t kMonoInputStatusPort = 0x3BA;
 
 }  // namespace
 
@@ -26,7 +26,17 @@ Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
     : personality_(personality),
       clock_(std::move(clock)),
       memory_(kMemorySize, 0),
-      video_(personality.adapter) {
+      bda_(memory_.data() + bda::kLinear),
+      video_(personality.adapter),
+      videoBios_(personality.adapter, video_, *this, bda_),
+      keyboard_(bda_, *this),
+      printerBios_(printer_, *this),
+      mouse_(personality.mouseDriver, bda_, *this),
+      dos_(keyboard_, printer_, *this,
+           {.desqview = personality.desqview,
+            .heapStart = kFirstProgramSegment,
+            .heapLimit = personality.heapLimit,
+            .keyTestCost = costs_.keyTest}) {
     powerOn();
 }
 
@@ -47,117 +57,64 @@ void Machine::writeByte(std::uint32_t linear, std::uint8_t value) {
         clock_->spend(costs_.videoWrite);
         video_.writeMemory(linear, value);
         noteActivity();
-        displayChanged_ = true;
+        if (!videoBios_.writingConsole()) displayChanged_ = true;
         return;
     }
     if (linear >= 0xC0000) return;  // ROM
     memory_[linear] = value;
 }
 
-std::uint16_t Machine::readWord(std::uint32_t linear) const {
-    return makeWord(readByte(linear + 1), readByte(linear));
+FarPtr Machine::interruptVector(std::uint8_t vector) const {
+    return {readWord(vector * 4u), readWord(vector * 4u + 2)};
 }
 
-void Machine::writeWord(std::uint32_t linear, std::uint16_t value) {
-    writeByte(linear, lowByte(value));
-    writeByte(linear + 1, highByte(value));
-}
-
-std::uint32_t Machine::readDword(std::uint32_t linear) const {
-    return static_cast<std::uint32_t>(readWord(linear)) |
-           (static_cast<std::uint32_t>(readWord(linear + 2)) << 16);
-}
-
-void Machine::writeDword(std::uint32_t linear, std::uint32_t value) {
-    writeWord(linear, static_cast<std::uint16_t>(value & 0xFFFF));
-    writeWord(linear + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
-std::uint16_t Machine::bdaWord(std::uint16_t offset) const {
-    return makeWord(memory_[0x401u + offset], memory_[0x400u + offset]);
-}
-
-void Machine::setBdaWord(std::uint16_t offset, std::uint16_t value) {
-    memory_[0x400u + offset] = lowByte(value);
-    memory_[0x401u + offset] = highByte(value);
+void Machine::setInterruptVector(std::uint8_t vector, FarPtr handler) {
+    writeWord(vector * 4u, handler.offset);
+    writeWord(vector * 4u + 2, handler.segment);
 }
 
 void Machine::powerOn() {
     // The vector table: the BIOS timer handler at 08h, IRETs elsewhere, DOS's break handler.
     for (int v = 0; v < 256; ++v) {
-        const FarPtr target = v == 0x08 ? kBiosTimerHandler : v == 0x23 ? kDosBreakHandler : kBiosReturn;
-        writeWord(static_cast<std::uint32_t>(v) * 4, target.offset);
-        writeWord(static_cast<std::uint32_t>(v) * 4 + 2, target.segment);
+        setInterruptVector(static_cast<std::uint8_t>(v), v == 0x08   ? kBiosTimerHandler
+                                                         : v == 0x23 ? kDosBreakHandler
+                                                                     : kBiosReturn);
     }
-    code_[kBiosTimerHandler.linear()] = [this](Regs& r) { biosTimerHandler(r); };
+    code_[kBiosTimerHandler.linear()] = [this](Regs&) { biosTimerHandler(); };
     code_[kBiosReturn.linear()] = [](Regs&) {};
-    code_[kDosBreakHandler.linear()] = [this](Regs&) {
-        if (breakIgnored_) return;
-        if (breakHandler_) {
-            inBreakHandler_ = true;
-            breakHandler_();
-            inBreakHandler_ = false;
-            return;
-        }
-        exitProgram(0);
-    };
+    code_[kDosBreakHandler.linear()] = [this](Regs&) { dos_.breakInterrupt(); };
 
     // BIOS data area.
-    setBdaWord(bda::kKeyboardHead, bda::kKeyboardBuffer);
-    setBdaWord(bda::kKeyboardTail, bda::kKeyboardBuffer);
-    setBdaWord(0x80, bda::kKeyboardBuffer);  // buffer start and end
-    setBdaWord(0x82, bda::kKeyboardBufferEnd);
-    setBdaWord(0x08, 0x378);  // LPT1 base port
-    setBdaByte(bda::kPrinterTimeout, 20);
+    keyboard_.powerOn();
+    bda_.setWord(bda::kPrinterPorts, 0x378);  // LPT1
+    bda_.setByte(bda::kPrinterTimeout, 20);
     const auto ticks = static_cast<std::uint32_t>(
         static_cast<std::uint64_t>(personality_.startSecondsOfDay) * bda::kTicksPerDay / 86400);
-    writeDword(0x400u + bda::kTickCount, ticks);
-    const bool mono = personality_.monochrome();
-    setBdaWord(bda::kEquipment, static_cast<std::uint16_t>(mono ? 0x0031 : 0x0021));
+    bda_.setDword(bda::kTickCount, ticks);
+    const bool mono = isMonochrome(personality_.adapter);
+    bda_.setWord(bda::kEquipment, static_cast<std::uint16_t>(mono ? 0x0031 : 0x0021));
 
-    // The display as DOS leaves it: the BIOS mode set, then a prompt.
-    Regs r;
-    r.ax = mono ? 0x0007 : 0x0003;
-    videoBios(r);
-    static const char kPrompt[] = "C:\\HOLLOW>QX#2\r\n";
-    for (const char* p = kPrompt; *p; ++p) {
-        Regs t;
-        t.ax = makeWord(0x0E, static_cast<std::uint8_t>(*p));
-        videoBios(t);
+    // The display as DOS leaves it: the BIOS mode set, then a prompt. The program starts from
+    // there.
+    videoBios_.setMode(mono ? 0x07 : 0x03);
+    for (const char c : std::string_view("C:\\HOLLOW>QX#2\r\n")) {
+        videoBios_.writeTeletype(static_cast<std::uint8_t>(c));
     }
+    videoBios_.forgetChanges();
     displayChanged_ = false;
-    modeSetSinceStart_ = false;
-    consoleStartRow_ = highByte(bdaWord(0x50));
+    consoleStartRow_ = highByte(bda_.word(bda::cursorPosition(0)));
     activity_ = false;
 }
 
 // ---- Time and interrupts.
 
-std::uint64_t Machine::pitClocks(Nanoseconds t) const {
-    __extension__ using Wide = unsigned __int128;
-    return static_cast<std::uint64_t>(static_cast<Wide>(t) * kPitHz / 1'000'000'000u);
-}
-
-std::uint16_t Machine::pitCount() const {
-    // Runs down by one per input clock from 65535 to 0, once per tick.
-    return static_cast<std::uint16_t>(65535 - (pitClocks(now()) & 0xFFFF));
-}
-
 void Machine::updateTimer() {
-    const std::uint64_t ticks = pitClocks(now()) >> 16;
-    if (ticks > ticksSeen_) {
-        ticksSeen_ = ticks;
-        irr_ |= 0x01;  // ticks that pass while one is still pending are lost, as on a PC
-    }
+    if (timer_.tickPassed(now())) pic_.request(InterruptController::kTimerLine);
 }
 
 Nanoseconds Machine::nextEventTime() const {
-    const std::uint64_t nextTick = (pitClocks(now()) >> 16) + 1;
-    __extension__ using Wide = unsigned __int128;
-    // First nanosecond at which pitClocks reaches nextTick * 65536.
-    const Wide clocks = static_cast<Wide>(nextTick) << 16;
-    auto t = static_cast<Nanoseconds>((clocks * 1'000'000'000u + kPitHz - 1) / kPitHz);
-    if (!mouseEvents_.empty()) t = std::min(t, std::max(now(), mouseEventDueTime()));
+    Nanoseconds t = IntervalTimer::nextTickAt(now());
+    if (mouse_.inputPending()) t = std::min(t, std::max(now(), mouse_.eventDueTime()));
     return std::min(t, hostDeadline_);
 }
 
@@ -183,18 +140,15 @@ void Machine::deliverInterrupts() {
         hostDeadline_ = ~Nanoseconds{0};
         host_->deadlineReached(*this);
     }
-    if (breakForced_ && interruptDepth_ == 0) [[unlikely]] raiseBreakIfPending();
+    if (dos_.breakForced() && interruptDepth_ == 0) [[unlikely]] dos_.raiseBreakIfPending();
     while (interruptFlag_ && interruptDepth_ == 0) {
-        if ((irr_ & 0x01) && !(imr_ & 0x01) && !(isr_ & 0x01)) {
-            irr_ &= static_cast<std::uint8_t>(~0x01);
-            isr_ |= 0x01;
+        if (pic_.acknowledge(InterruptController::kTimerLine)) {
             Regs r;
             dispatchVector(0x08, r);
             continue;
         }
-        // The mouse sits on IRQ 4 (a serial mouse on COM1).
-        if (mouseEventDue() && !(imr_ & 0x10) && !(isr_ & 0x10)) {
-            processMouseEvent();
+        if (mouseEventDue() && pic_.accepts(InterruptController::kMouseLine)) {
+            deliverMouseEvent();
             continue;
         }
         break;
@@ -202,7 +156,7 @@ void Machine::deliverInterrupts() {
 }
 
 void Machine::dispatchVector(std::uint8_t vector, Regs& regs) {
-    const FarPtr handler{readWord(vector * 4u), readWord(vector * 4u + 2)};
+    const FarPtr handler = interruptVector(vector);
     const bool savedFlag = interruptFlag_;
     interruptFlag_ = false;
     ++interruptDepth_;
@@ -218,26 +172,21 @@ void Machine::dispatchVector(std::uint8_t vector, Regs& regs) {
     if (it != code_.end()) it->second(regs);
 }
 
-void Machine::biosTimerHandler(Regs&) {
-    std::uint32_t ticks = readDword(0x400u + bda::kTickCount) + 1;
-    if (ticks >= bda::kTicksPerDay) {
-        ticks = 0;
-        setBdaByte(bda::kMidnight, 1);
-    }
-    writeDword(0x400u + bda::kTickCount, ticks);
+void Machine::raiseInterrupt(std::uint8_t vector) {
     Regs r;
-    dispatchVector(0x1C, r);
-    endOfInterrupt();
+    dispatchVector(vector, r);
 }
 
-void Machine::endOfInterrupt() {
-    // Non-specific EOI: clear the highest-priority bit in service.
-    for (int bit = 0; bit < 8; ++bit) {
-        if (isr_ & (1u << bit)) {
-            isr_ &= static_cast<std::uint8_t>(~(1u << bit));
-            return;
-        }
+void Machine::biosTimerHandler() {
+    std::uint32_t ticks = bda_.dword(bda::kTickCount) + 1;
+    if (ticks >= bda::kTicksPerDay) {
+        ticks = 0;
+        bda_.setByte(bda::kMidnight, 1);
     }
+    bda_.setDword(bda::kTickCount, ticks);
+    Regs r;
+    dispatchVector(0x1C, r);
+    pic_.endOfInterrupt();
 }
 
 void Machine::disableInterrupts() {
@@ -291,40 +240,36 @@ void Machine::callInterruptHandler(FarPtr address) {
 std::uint8_t Machine::inPort(std::uint16_t port) {
     enter(costs_.portAccess);
     switch (port) {
-        case 0x20: return readIsr_ ? isr_ : irr_;
-        case 0x21: return imr_;
-        case 0x40: {
-            const std::uint16_t value = pitLatched_ ? pitLatch_ : pitCount();
-            const bool high = pitHighNext_;
-            pitHighNext_ = !pitHighNext_;
-            if (high) pitLatched_ = false;
-            return high ? highByte(value) : lowByte(value);
-        }
-        case 0x379: return printer_.status();
+        case InterruptController::kCommandPort: return pic_.readCommand();
+        case InterruptController::kMaskPort: return pic_.readMask();
+        case IntervalTimer::kChannel0Port: return timer_.readCount(now());
+        case kPrinterStatusPort: return printer_.status();
         default: break;
     }
     if (video_.handlesPort(port)) {
         const std::uint8_t value = video_.readPort(port, now());
-        if ((port == 0x3DA || port == 0x3BA) && !clock_->isVirtual()) {
-            // Waiting for the vertical retrace: on the host's clock, sleep until shortly before
-            // the retrace bit can change instead of spinning. The sync pulse is only 64 us
-            // long, so the last stretch is still polled.
-            const std::uint8_t retrace = value & 0x08;
-            if (retrace == lastStatus_ && ++statusRepeats_ > 16) {
-                const Nanoseconds edge = video_.nextRetraceEdge(now());
-                constexpr Nanoseconds kMargin = 2'000'000;
-                if (edge > now() + 2 * kMargin) {
-                    clock_->idleUntil(std::min(edge - kMargin, nextEventTime()));
-                }
-                statusRepeats_ = 0;
-            } else if (retrace != lastStatus_) {
-                statusRepeats_ = 0;
-            }
-            lastStatus_ = retrace;
+        if ((port == kColourInputStatusPort || port == kMonoInputStatusPort) && !clock_->isVirtual()) {
+            pacePolledRetrace(value);
         }
         return value;
     }
     return 0xFF;
+}
+
+void Machine::pacePolledRetrace(std::uint8_t status) {
+    // Waiting for the vertical retrace: on the host's clock, sleep until shortly before the
+    // retrace bit can change instead of spinning. The sync pulse is only 64 us long, so the last
+    // stretch is still polled.
+    const std::uint8_t retrace = status & 0x08;
+    if (retrace == lastStatus_ && ++statusRepeats_ > 16) {
+        const Nanoseconds edge = video_.nextRetraceEdge(now());
+        constexpr Nanoseconds kMargin = 2'000'000;
+        if (edge > now() + 2 * kMargin) clock_->idleUntil(std::min(edge - kMargin, nextEventTime()));
+        statusRepeats_ = 0;
+    } else if (retrace != lastStatus_) {
+        statusRepeats_ = 0;
+    }
+    lastStatus_ = retrace;
 }
 
 void Machine::outPort(std::uint16_t port, std::uint8_t value) {
@@ -332,29 +277,21 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
     noteActivity();
     if (portObserver_) portObserver_(port, value);
     switch (port) {
-        case 0x20:
-            if (value == 0x20) {
-                endOfInterrupt();
-            } else if ((value & 0x18) == 0x08) {  // OCW3
-                if (value & 0x02) readIsr_ = (value & 0x01) != 0;
-            }
+        case InterruptController::kCommandPort:
+            pic_.writeCommand(value);
             return;
-        case 0x21:
-            imr_ = value;
+        case InterruptController::kMaskPort:
+            pic_.writeMask(value);
             deliverInterrupts();  // an unmasked request is taken right after the OUT
             return;
-        case 0x43:
-            if ((value & 0xF0) == 0x00) {  // channel 0 counter latch
-                if (!clock_->isVirtual()) {
-                    // A program reading the timer over and over is waiting for a moment to
-                    // pass: on the host's clock, let a little real time go by between reads.
-                    if (now() - lastLatchTime_ < 50'000) clock_->idleUntil(now() + 100'000);
-                    lastLatchTime_ = now();
-                }
-                if (!pitLatched_) pitLatch_ = pitCount();
-                pitLatched_ = true;
-                pitHighNext_ = false;
+        case IntervalTimer::kControlPort:
+            if ((value & 0xF0) == 0x00 && !clock_->isVirtual()) {
+                // A program latching the timer over and over is waiting for a moment to pass:
+                // on the host's clock, let a little real time go by between latches.
+                if (now() - lastLatchTime_ < 50'000) clock_->idleUntil(now() + 100'000);
+                lastLatchTime_ = now();
             }
+            timer_.writeControl(value, now());
             return;
         default:
             break;
@@ -370,20 +307,13 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
 void Machine::interrupt(std::uint8_t vector, Regs& regs) {
     enter(costs_.serviceCall);
     switch (vector) {
-        case 0x10: noteActivity(); videoBios(regs); break;
-        case 0x16: keyboardBios(regs); break;
-        case 0x17: printerBios(regs); break;
-        case 0x21: dosServices(regs); break;
-        case 0x33: mouseDriver(regs); break;
+        case 0x10: noteActivity(); videoBios_.handleInterrupt(regs); break;
+        case 0x16: keyboard_.handleInterrupt(regs); break;
+        case 0x17: printerBios_.handleInterrupt(regs); break;
+        case 0x21: dos_.handleInterrupt(regs); break;
+        case 0x33: mouse_.handleInterrupt(regs); break;
         default: dispatchVector(vector, regs); break;
     }
-}
-
-[[noreturn]] void Machine::exitProgram(int status) {
-    printer_.endJob();
-    // DOS closes what the program left open.
-    while (!files_.empty()) fileClose(files_.begin()->first);
-    throw ProgramExit{status};
 }
 
 }  // namespace qx2

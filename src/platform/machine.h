@@ -1,24 +1,31 @@
-// The virtual PC: one object holding memory and every device, answering the program's port
-// accesses and service calls as the chosen PC would, and delivering the timer and mouse
+// The virtual PC: memory and the clock, the devices on its board, and the routing between them.
+// The program's port accesses and service calls come in here (platform.h forwards them); the
+// machine sends each to the device that answers it, and delivers the timer and mouse
 // interrupts at the program's entry points.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "common/output_file.h"
+#include "platform/bios_data.h"
+#include "platform/bus.h"
 #include "platform/clock.h"
 #include "platform/display_frame.h"
+#include "platform/dos.h"
+#include "platform/interrupt_controller.h"
+#include "platform/interval_timer.h"
+#include "platform/keyboard_bios.h"
+#include "platform/mouse_driver.h"
 #include "platform/personality.h"
+#include "platform/printer_bios.h"
 #include "platform/printer_port.h"
 #include "platform/types.h"
 #include "platform/video_adapter.h"
+#include "platform/video_bios.h"
 
 namespace qx2 {
 
@@ -36,11 +43,6 @@ public:
     virtual void deadlineReached(Machine& machine) = 0;
 };
 
-// Thrown to end the program (DOS function 4Ch); front ends catch it.
-struct ProgramExit {
-    int status;
-};
-
 // Costs of the program's operations on the virtual clock.
 struct OperationCosts {
     Nanoseconds portAccess = 1'000;
@@ -49,17 +51,16 @@ struct OperationCosts {
     Nanoseconds videoWrite = 500;  // one byte to display memory over an ISA bus
 };
 
-class Machine {
+class Machine final : public Bus, private DosMachine {
 public:
     static constexpr std::uint32_t kMemorySize = 0x100000;
     // Above the vector table, the BIOS data and the program's code: where a program image (and,
     // above it, the heap) may begin.
     static constexpr std::uint16_t kFirstProgramSegment = 0x1000;
-    static constexpr std::uint16_t kHeapEndSegment = 0xA000;
     static constexpr std::uint16_t kCodeSegment = 0x0900;  // program code the vectors can name
 
     Machine(const Personality& personality, std::unique_ptr<Clock> clock);
-    ~Machine();
+    ~Machine() override;
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -70,31 +71,35 @@ public:
     const Personality& personality() const { return personality_; }
     Clock& clock() { return *clock_; }
     Nanoseconds now() const { return clock_->now(); }
+    void setHost(Host* host) { host_ = host; }
+    Host* host() const { return host_; }
+    void setHostDeadline(Nanoseconds deadline) { hostDeadline_ = deadline; }
+
+    // ---- The devices, for front ends, the typed service layer and tests.
     VideoAdapter& video() { return video_; }
     const VideoAdapter& video() const { return video_; }
+    VideoBios& videoBios() { return videoBios_; }
+    PrinterPort& printer() { return printer_; }
     // What the monitor shows now: the latched registers brought up to now, decoded for the
     // refresh in progress (or for refresh `refresh`). Valid until the next call.
     const DisplayFrame& display() { return displayAt(video_.frameNumber(now())); }
     const DisplayFrame& displayAt(std::uint64_t refresh) {
         video_.advanceTo(now());
-        return display_.decode(video_, personality_.monochrome(), refresh);
+        return display_.decode(video_, isMonochrome(personality_.adapter), refresh);
     }
-    PrinterPort& printer() { return printer_; }
-    void setHost(Host* host) { host_ = host; }
-    Host* host() const { return host_; }
-    void setHostDeadline(Nanoseconds deadline) { hostDeadline_ = deadline; }
 
     // ---- Memory.
-    std::uint8_t readByte(std::uint32_t linear) const;
-    void writeByte(std::uint32_t linear, std::uint8_t value);
-    std::uint16_t readWord(std::uint32_t linear) const;
-    void writeWord(std::uint32_t linear, std::uint16_t value);
+    std::uint8_t readByte(std::uint32_t linear) const override;
+    void writeByte(std::uint32_t linear, std::uint8_t value) override;
     // Direct view of conventional memory (below A0000h), for loaders and tests.
     std::uint8_t* conventional(std::uint32_t linear) { return &memory_[linear]; }
-    std::uint8_t bdaByte(std::uint16_t offset) const { return memory_[0x400u + offset]; }
-    std::uint16_t bdaWord(std::uint16_t offset) const;
-    void setBdaByte(std::uint16_t offset, std::uint8_t value) { memory_[0x400u + offset] = value; }
-    void setBdaWord(std::uint16_t offset, std::uint16_t value);
+    std::uint8_t bdaByte(std::uint16_t offset) const { return bda_.byte(offset); }
+    std::uint16_t bdaWord(std::uint16_t offset) const { return bda_.word(offset); }
+    void setBdaByte(std::uint16_t offset, std::uint8_t value) { bda_.setByte(offset, value); }
+    void setBdaWord(std::uint16_t offset, std::uint16_t value) { bda_.setWord(offset, value); }
+    // The vector table at 0000:0000.
+    FarPtr interruptVector(std::uint8_t vector) const override;
+    void setInterruptVector(std::uint8_t vector, FarPtr handler) override;
 
     // ---- The program's operations (platform.h forwards here).
     void interrupt(std::uint8_t vector, Regs& regs);
@@ -106,59 +111,53 @@ public:
     void busyWait(std::uint32_t iterations);
     FarPtr codeAddress(const std::function<void(Regs&)>& code, const void* identity);
     void callInterruptHandler(FarPtr address);
-    bool keyWaiting();
-    std::uint8_t readKey();
-    void setBreakHandler(void (*handler)());
-    void ignoreBreak() { breakIgnored_ = true; }
-    [[noreturn]] void exitProgram(int status);
+    bool keyWaiting() { return dos_.keyWaiting(); }
+    std::uint8_t readKey() { return dos_.readKey(); }
+    void setBreakHandler(void (*handler)()) { dos_.setBreakHandler(handler); }
+    void ignoreBreak() { dos_.ignoreBreak(); }
+    [[noreturn]] void exitProgram(int status) { dos_.exitProgram(status); }
     int fileOpen(const char* path, unsigned flags);
     int fileRead(int handle, std::uint8_t* destination, std::uint16_t count);
     int fileWrite(int handle, const std::uint8_t* source, std::uint16_t count);
     long fileSeek(int handle, long offset, int origin);
-    int fileClose(int handle);
-    int openFileCount() const { return static_cast<int>(files_.size()); }
+    int fileClose(int handle) { return dos_.files().close(handle); }
+    int openFileCount() const { return dos_.files().openCount(); }
     FarPtr heapAllocate(std::size_t bytes);
     void heapRelease(FarPtr block);
-    std::size_t heapInUse() const { return heapInUse_; }
+    std::size_t heapInUse() const { return dos_.heap().inUse(); }
     // The heap's first paragraph: the program's start-up puts it above the program image.
-    void setHeapStart(std::uint16_t segment) { heapStart_ = segment; }
-    std::uint16_t heapStart() const { return heapStart_; }
-    void setHeapLimit(std::size_t bytes) { personality_.heapLimit = static_cast<std::uint32_t>(bytes); }
-    void setDataDirectories(std::vector<std::string> directories) { dataDirectories_ = std::move(directories); }
-    std::string dataFilePath(const std::string& name);
+    void setHeapStart(std::uint16_t segment) { dos_.heap().setStart(segment); }
+    std::uint16_t heapStart() const { return dos_.heap().start(); }
+    void setHeapLimit(std::size_t bytes) { dos_.heap().setLimit(bytes); }
+    void setDataDirectories(std::vector<std::string> directories) {
+        dos_.files().setDataDirectories(std::move(directories));
+    }
+    std::string dataFilePath(const std::string& name) { return dos_.files().dataFilePath(name); }
     // Marks that the main flow did something besides polling (for the hosts' idle test).
-    void noteActivity() {
+    void noteActivity() override {
         if (interruptDepth_ == 0) activity_ = true;
     }
 
     // ---- Input from the front end.
     // One keystroke into the BIOS keyboard buffer; dropped with a beep when it is full.
-    void pressKey(std::uint8_t scanCode, std::uint8_t ascii);
+    void pressKey(std::uint8_t scanCode, std::uint8_t ascii) { keyboard_.store(scanCode, ascii); }
     void pressCtrlBreak();
     // Ends the run as a break does, without waiting for DOS to look for one (the window was
     // closed): the break is raised at the program's next entry point, wherever it is.
-    void breakAtNextEntry() { breakForced_ = true; }
-    void setShiftFlags(std::uint8_t flags);
-    bool keyboardBufferEmpty() const;
-    // Mouse: an absolute position in the driver's coordinates, and the buttons held.
-    void moveMouse(int x, int y);
-    void setMouseButtons(std::uint8_t buttons);
-    // A press is never lost to a program that polls the buttons: function 3 reports it until the
-    // program has read the buttons once after the press came, and for at least
-    // kMinimumPressHold (a serial mouse sends a press and its release a packet apart); only
-    // then does the release follow, to function 3 and the event handler alike. A press the
-    // program does not read within kUnreadPressLimit is let go then.
-    static constexpr Nanoseconds kMinimumPressHold = 25'000'000;
-    static constexpr Nanoseconds kUnreadPressLimit = 100'000'000;
+    void breakAtNextEntry() { dos_.forceBreak(); }
+    void setShiftFlags(std::uint8_t flags) { keyboard_.setShiftFlags(flags); }
+    bool keyboardBufferEmpty() const { return keyboard_.empty(); }
+    // Mouse: an absolute position in the driver's coordinates, and the buttons held. They reach
+    // the driver as its interrupt delivers them (see MouseDriver for how presses are held).
+    void moveMouse(int x, int y) { mouse_.move(x, y); }
+    void setMouseButtons(std::uint8_t buttons) { mouse_.setButtons(buttons); }
     // Mouse input given but not yet delivered to the driver (waiting for its time).
-    bool mouseInputPending() const { return !mouseEvents_.empty(); }
+    bool mouseInputPending() const { return mouse_.inputPending(); }
     // The mouse driver's present range and granularity, for front ends that map host pointers.
-    struct MouseRange {
-        int minX, maxX, minY, maxY, granularityX, granularityY;
-    };
-    MouseRange mouseRange() const;
-    bool mouseHandlerInstalled() const { return mouse_.installed && mouse_.handlerMask != 0; }
-    bool mouseDriverPresent() const { return personality_.mouseDriver; }
+    using MouseRange = MouseDriver::Range;
+    MouseRange mouseRange() const { return mouse_.range(); }
+    bool mouseHandlerInstalled() const { return mouse_.handlerInstalled(); }
+    bool mouseDriverPresent() const { return mouse_.present(); }
 
     // ---- Time.
     // The next time something happens by itself (a timer tick, a queued mouse event).
@@ -166,132 +165,70 @@ public:
     // Lets time pass to `deadline` (or the next event before it), delivering what falls due.
     void idleUntil(Nanoseconds deadline);
     // An entry point of the program: time for the operation passes and due interrupts run.
-    void enter(Nanoseconds cost);
-    std::uint32_t biosTicks() const { return readDword(0x46C); }
+    void enter(Nanoseconds cost) override;
+    std::uint32_t biosTicks() const { return bda_.dword(bda::kTickCount); }
 
     // ---- Text the program left for the DOS prompt: rows 0 to the cursor's row, trimmed.
     std::string textScreenForConsole() const;
-    bool displayChangedSinceStart() const { return displayChanged_; }
-
-    // The BIOS services, for the typed layer and tests.
-    void videoBios(Regs& r);
+    // Whether the program has changed the display DOS left (the window opens only then).
+    bool displayChangedSinceStart() const {
+        return displayChanged_ || videoBios_.reprogrammedDisplay();
+    }
 
     // Tests and tools may watch every port write of the program.
     using PortObserver = std::function<void(std::uint16_t port, std::uint8_t value)>;
     void setPortObserver(PortObserver observer) { portObserver_ = std::move(observer); }
 
 private:
-    std::uint32_t readDword(std::uint32_t linear) const;
-    void writeDword(std::uint32_t linear, std::uint32_t value);
     void powerOn();
     void deliverInterrupts();
     void updateTimer();
     void dispatchVector(std::uint8_t vector, Regs& regs);
-    void biosTimerHandler(Regs& regs);
-    void processMouseEvent();
-    // When the oldest queued mouse event may be delivered: a release waits for its press to
-    // have been seen.
-    Nanoseconds mouseEventDueTime() const;
-    bool mouseEventDue() const { return !mouseEvents_.empty() && mouseEventDueTime() <= now(); }
+    void raiseInterrupt(std::uint8_t vector) override;
+    void biosTimerHandler();
+    void deliverMouseEvent();
+    bool mouseEventDue() const { return mouse_.eventDue(now()); }
     void inputPoll();
-    void raiseBreakIfPending();
-    bool dosBreakWordPending() const;
-    void teletype(std::uint8_t character, std::uint8_t page, int attribute);
-    void scrollUp(int lines, std::uint8_t fill, int top, int left, int bottom, int right);
-    void setCursorPosition(std::uint8_t page, int row, int column);
-    void setCursorType(std::uint16_t shape);
-    void setVideoMode(std::uint8_t mode);
-    void loadRomFont(int height, int block, bool recalculate);
-    int textRows() const;
-    void endOfInterrupt();
-    void keyboardBios(Regs& r);
-    void printerBios(Regs& r);
-    void dosServices(Regs& r);
-    void mouseDriver(Regs& r);
-    std::uint64_t pitClocks(Nanoseconds t) const;
-    std::uint16_t pitCount() const;
+    bool pollForInput() override;
+    // A port read of the retrace bit on the host's clock: sleeps while the program waits.
+    void pacePolledRetrace(std::uint8_t status);
 
     Personality personality_;
     std::unique_ptr<Clock> clock_;
+    OperationCosts costs_;
     std::vector<std::uint8_t> memory_;
-    VideoAdapter video_;
-    DisplayDecoder display_;
-    PrinterPort printer_;
+    BiosDataArea bda_;
     Host* host_ = nullptr;
     Nanoseconds hostDeadline_ = ~Nanoseconds{0};
 
+    // The processor and the flow of the program.
     bool interruptFlag_ = true;
     int interruptDepth_ = 0;
     bool activity_ = false;
     int quietPolls_ = 0;
     std::uint8_t lastStatus_ = 0;  // the retrace bit last read, and how often it came again
     int statusRepeats_ = 0;
+    Nanoseconds lastLatchTime_ = 0;  // the program's last timer latch, on the host's clock
     bool displayChanged_ = false;
-    bool modeSetSinceStart_ = false;
     int consoleStartRow_ = 0;  // where the program's own output began on the DOS screen
-
-    // Interval timer channel 0 and the master interrupt controller.
-    std::uint64_t ticksSeen_ = 0;
-    std::uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
-    bool readIsr_ = false;
-    std::uint16_t pitLatch_ = 0;
-    Nanoseconds lastLatchTime_ = 0;
-    bool pitLatched_ = false;
-    bool pitHighNext_ = false;
-
     // Code that vectors and drivers can name.
     std::unordered_map<std::uint32_t, std::function<void(Regs&)>> code_;
     std::unordered_map<const void*, FarPtr> codeByIdentity_;
     std::uint16_t nextCodeOffset_ = 0x0010;
-
-    // DOS.
-    bool dosBreakPending_ = false;
-    bool breakForced_ = false;
-    void (*breakHandler_)() = nullptr;
-    bool breakIgnored_ = false;
-    bool inBreakHandler_ = false;
-    int pendingExtendedScan_ = -1;
-    struct OpenFile {
-        int fd = -1;
-        bool text = false;
-        bool writable = false;
-        bool failed = false;
-        bool replacing = false;  // written through `output`, put in place on a clean close
-        OutputFile output;
-    };
-    std::map<int, std::unique_ptr<OpenFile>> files_;
-    int nextHandle_ = 5;
-    std::vector<std::string> dataDirectories_;
-    std::string lastDataPath_;  // a host path dataFilePath handed out
-    std::map<std::uint16_t, std::uint32_t> heapBlocks_;  // segment -> bytes
-    std::size_t heapInUse_ = 0;
-    std::uint16_t heapStart_ = kFirstProgramSegment;
-    bool printerJobOpen_ = false;
-
-    // The mouse driver.
-    struct MouseDriverState {
-        bool installed = false;
-        int x = 320, y = 100;
-        int minX = 0, maxX = 639, minY = 0, maxY = 199;
-        int granularity = 8;
-        std::uint8_t buttons = 0;
-        std::uint16_t handlerMask = 0;
-        FarPtr handler;
-        int hostX = 320, hostY = 100;
-        std::uint8_t hostButtons = 0;
-        Nanoseconds pressedAt[3] = {};  // when each button's present press was delivered
-        std::uint8_t unreadPresses = 0;  // delivered presses function 3 has not yet reported
-    };
-    MouseDriverState mouse_;
-    struct HostMouseEvent {
-        bool move;
-        int x, y;
-        std::uint8_t buttons;
-    };
-    std::deque<HostMouseEvent> mouseEvents_;
-
-    OperationCosts costs_;
     PortObserver portObserver_;
+
+    // The board.
+    VideoAdapter video_;
+    DisplayDecoder display_;
+    PrinterPort printer_;
+    IntervalTimer timer_;
+    InterruptController pic_;
+    // The BIOS, DOS and the mouse driver.
+    VideoBios videoBios_;
+    KeyboardBios keyboard_;
+    PrinterBios printerBios_;
+    MouseDriver mouse_;
+    Dos dos_;
 };
 
 }  // namespace qx2

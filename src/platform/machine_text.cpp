@@ -16,7 +16,7 @@ std::string Machine::textScreenForConsole() const {
     const int columns = bdaWord(bda::kColumns);
     const int cursorRow = highByte(bdaWord(bda::kCursorPositions));
     std::string out;
-    const int firstRow = modeSetSinceStart_ ? 0 : std::min(consoleStartRow_, cursorRow);
+    const int firstRow = videoBios_.modeSetSinceStart() ? 0 : std::min(consoleStartRow_, cursorRow);
     for (int row = firstRow; row <= cursorRow; ++row) {
         std::string line;
         std::size_t kept = 0;

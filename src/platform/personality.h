@@ -2,16 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
+
+#include "platform/adapter.h"
 
 namespace qx2 {
-
-enum class Adapter { vga, vgaMono, ega, mcga, cga, mda };
-
-std::optional<Adapter> adapterFromName(std::string_view name);
-std::string_view adapterName(Adapter adapter);
 
 struct Personality {
     Adapter adapter = Adapter::vga;
@@ -23,11 +17,6 @@ struct Personality {
     std::uint32_t heapLimit = 0x60000;
     // Seconds since midnight shown by the BIOS clock at power-on.
     std::uint32_t startSecondsOfDay = 9 * 3600;
-
-    bool egaClass() const { return adapter != Adapter::cga && adapter != Adapter::mda; }
-    bool monochrome() const { return adapter == Adapter::vgaMono || adapter == Adapter::mda; }
-    bool hasDac() const { return adapter == Adapter::vga || adapter == Adapter::vgaMono ||
-                                 adapter == Adapter::mcga; }
 };
 
 }  // namespace qx2

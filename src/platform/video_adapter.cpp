@@ -65,10 +65,6 @@ VideoAdapter::VideoAdapter(Adapter adapter) : adapter_(adapter), timing_(timingF
     if (adapter_ == Adapter::mcga) mcgaGraphics_.assign(kPlaneSize, 0);
 }
 
-bool VideoAdapter::hasDac() const {
-    return adapter_ == Adapter::vga || adapter_ == Adapter::vgaMono || adapter_ == Adapter::mcga;
-}
-
 bool VideoAdapter::answersColourPorts() const {
     if (adapter_ == Adapter::mda) return false;
     if (adapter_ == Adapter::cga || adapter_ == Adapter::mcga) return true;

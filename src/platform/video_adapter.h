@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/personality.h"
+#include "platform/adapter.h"
 
 namespace qx2 {
 
@@ -44,9 +44,10 @@ public:
     explicit VideoAdapter(Adapter adapter);
 
     Adapter adapter() const { return adapter_; }
-    bool egaClass() const { return adapter_ != Adapter::cga && adapter_ != Adapter::mda; }
-    bool hasAttributeController() const { return egaClass() && adapter_ != Adapter::mcga; }
-    bool hasDac() const;
+    // What this adapter has (see adapter.h).
+    bool egaClass() const { return isEgaClass(adapter_); }
+    bool hasAttributeController() const { return qx2::hasAttributeController(adapter_); }
+    bool hasDac() const { return qx2::hasDac(adapter_); }
     const VideoTiming& timing() const { return timing_; }
 
     // CPU access to A0000h-BFFFFh, following the graphics controller's memory map, the

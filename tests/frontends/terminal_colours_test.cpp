@@ -31,19 +31,11 @@ std::unique_ptr<Machine> attributeScreen(const ColourCase& c) {
     Personality personality;
     personality.adapter = c.adapter;
     auto m = std::make_unique<Machine>(personality, std::make_unique<VirtualClock>());
-    Regs r;
-    r.ax = c.mode;
-    m->videoBios(r);
-    r = {};
-    r.ax = 0x0100;
-    r.cx = 0x2000;
-    m->videoBios(r);
+    m->videoBios().setMode(c.mode);
+    m->videoBios().setCursorShape(0x2000);
     if (!c.blink) {
         if (m->video().egaClass()) {
-            r = {};
-            r.ax = 0x1003;
-            r.bx = 0x0000;
-            m->videoBios(r);
+            m->videoBios().setBlink(false);
         } else {
             m->outPort(c.adapter == Adapter::mda ? 0x3B8 : 0x3D8, 0x09);  // mode select, bit 5 off
         }

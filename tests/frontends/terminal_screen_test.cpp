@@ -22,13 +22,8 @@ constexpr std::uint32_t kText = 0xB8000;
 // A VGA in text mode 3 with blinking off (bright backgrounds), on the virtual clock.
 std::unique_ptr<Machine> textMachine() {
     auto machine = std::make_unique<Machine>(Personality{}, std::make_unique<VirtualClock>());
-    Regs r;
-    r.ax = 0x0003;
-    machine->videoBios(r);
-    r = {};
-    r.ax = 0x1003;
-    r.bx = 0x0000;
-    machine->videoBios(r);
+    machine->videoBios().setMode(0x03);
+    machine->videoBios().setBlink(false);
     return machine;
 }
 
@@ -303,24 +298,15 @@ TEST(TerminalScreen, ScrollingFollowsTheLatchedRegistersToTheNearestCell) {
 
 TEST(TerminalScreen, CursorIsPlacedWhereTheHardwareShowsIt) {
     auto m = textMachine();
-    Regs r;
-    r.ax = 0x0200;
-    r.dx = 0x0A14;  // row 10, column 20
-    m->videoBios(r);
-    r = {};
-    r.ax = 0x0100;
-    r.cx = 0x0607;
-    m->videoBios(r);
+    m->videoBios().setCursorPosition(0, 10, 20);
+    m->videoBios().setCursorShape(0x0607);
     CellRenderer renderer(ColourMode::truecolor);
     VTerminal vt(80, 25);
     vt.feed(renderer.frame(model(*m), 80, 25));
     EXPECT_EQ(vt.cursor().row, 10);
     EXPECT_EQ(vt.cursor().col, 20);
 
-    r = {};
-    r.ax = 0x0100;
-    r.cx = 0x2000;  // hidden
-    m->videoBios(r);
+    m->videoBios().setCursorShape(0x2000);  // hidden
     EXPECT_FALSE(model(*m).cursorVisible);
     EXPECT_NE(renderer.frame(model(*m), 80, 25).find("\x1b[?25l"), std::string::npos);
 }
@@ -369,9 +355,7 @@ TEST(TerminalScreen, RedefinedGlyphsBecomeBlocksOthersStayText) {
 
 TEST(TerminalScreen, Mode13hIsHalfBlockPixelsFittedToTheTerminal) {
     auto m = textMachine();
-    Regs r;
-    r.ax = 0x0013;
-    m->videoBios(r);
+    m->videoBios().setMode(0x13);
     ASSERT_TRUE(m->video().mode13h);
     m->video().dac[1] = {63, 0, 0};
     m->video().dac[2] = {0, 0, 63};

@@ -21,14 +21,8 @@ std::unique_ptr<Machine> vgaMachine() {
 
 // The cursor off and bright backgrounds instead of blinking: nothing on screen moves by itself.
 void stillScreen(Machine& machine) {
-    Regs cursor;
-    cursor.ax = 0x0100;
-    cursor.cx = 0x2000;
-    machine.videoBios(cursor);
-    Regs blink;
-    blink.ax = 0x1003;
-    blink.bx = 0x0000;
-    machine.videoBios(blink);
+    machine.videoBios().setCursorShape(0x2000);
+    machine.videoBios().setBlink(false);
 }
 
 TEST(DisplayWatch, AnUntouchedScreenIsNotDrawnAgain) {
@@ -71,11 +65,7 @@ TEST(DisplayWatch, SeesEveryChangeThatShows) {
              m.outPort(0x3C0, 0x3F);
          }},
         {"a glyph in the font plane", [](Machine& m) { m.video().planes[2][0x41 * 32 + 3] ^= 0xFF; }},
-        {"the mode", [](Machine& m) {
-             Regs r;
-             r.ax = 0x0013;
-             m.videoBios(r);
-         }},
+        {"the mode", [](Machine& m) { m.videoBios().setMode(0x13); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,9 +102,7 @@ TEST(DisplayWatch, UnchangedMeansTheSamePictureWhileTheCursorBlinks) {
 
 TEST(DisplayWatch, Mode13hIgnoresTheBlinkTimer) {
     auto machine = vgaMachine();
-    Regs r;
-    r.ax = 0x0013;
-    machine->videoBios(r);
+    machine->videoBios().setMode(0x13);
     DisplayWatch watch;
     EXPECT_TRUE(watch.changed(frameOf(machine->video(), 0)));
     for (std::uint64_t frame = 1; frame < 40; ++frame) {
@@ -130,12 +118,7 @@ void putCell(Machine& m, int row, int column, std::uint8_t ch, std::uint8_t attr
                 static_cast<std::uint16_t>(ch | (attr << 8)));
 }
 
-void placeCursor(Machine& m, int row, int column) {
-    Regs r;
-    r.ax = 0x0200;
-    r.dx = static_cast<std::uint16_t>((row << 8) | column);
-    m.videoBios(r);
-}
+void placeCursor(Machine& m, int row, int column) { m.videoBios().setCursorPosition(0, row, column); }
 
 TEST(DisplayWatch, FindsTheLinesAndPixelsThatChanged) {
     // 9-dot cells, 16 lines to a row, 720 x 400. Each case starts from a still screen shown at
@@ -143,17 +126,11 @@ TEST(DisplayWatch, FindsTheLinesAndPixelsThatChanged) {
     using Bands = std::vector<LineBand>;
     const auto none = [](Machine&) {};
     const auto cursorOn = [](Machine& m) {
-        Regs r;
-        r.ax = 0x0100;
-        r.cx = 0x0607;
-        m.videoBios(r);
+        m.videoBios().setCursorShape(0x0607);
         placeCursor(m, 2, 0);
     };
     const auto blinking = [](Machine& m) {
-        Regs r;
-        r.ax = 0x1003;
-        r.bx = 0x0001;
-        m.videoBios(r);
+        m.videoBios().setBlink(true);
         putCell(m, 7, 10, 'B', 0x87);
     };
     const struct {
@@ -223,9 +200,7 @@ TEST(DisplayWatch, FindsTheLinesAndPixelsThatChanged) {
 TEST(DisplayWatch, FindsChangedLinesInMode13hAndUnderPresetRowAndPanning) {
     {
         auto machine = vgaMachine();
-        Regs r;
-        r.ax = 0x0013;
-        machine->videoBios(r);
+        machine->videoBios().setMode(0x13);
         DisplayWatch watch;
         ASSERT_TRUE(watch.update(frameOf(machine->video(), 0)).whole);
         machine->writeByte(0xA0000 + 320 * 10 + 5, 15);

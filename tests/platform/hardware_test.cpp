@@ -146,7 +146,7 @@ TEST(Keyboard, BufferHoldsFifteenKeysAndCtrlBreakEmptiesIt) {
     EXPECT_EQ(read, 15);
     pc.machine.pressKey(0x1E, 'a');
     pc.machine.pressCtrlBreak();
-    EXPECT_TRUE(pc.machine.bdaByte(0x71) & 0x80);
+    EXPECT_TRUE(pc.machine.bdaByte(bda::kBreakFlag) & 0x80);
     Regs r;
     r.ax = 0x0100;
     platform::interrupt(0x16, r);
@@ -203,25 +203,57 @@ TEST(Desqview, PresenceTestAnswersOnlyUnderDesqview) {
 namespace qx2 {
 namespace {
 
+// Host time that moves only when the test says: each poll takes its time, and a sleep ends a
+// given amount late, as on a loaded host.
+class SteppedHostTime final : public HostTime {
+public:
+    explicit SteppedHostTime(Nanoseconds oversleep) : oversleep_(oversleep) {}
+    Nanoseconds now() const override { return now_; }
+    void sleepUntil(Nanoseconds deadline) override {
+        if (deadline <= now_) return;
+        slept_ += deadline - now_;
+        now_ = deadline + oversleep_;
+    }
+    void pass(Nanoseconds duration) { now_ += duration; }
+    Nanoseconds slept() const { return slept_; }
+
+private:
+    Nanoseconds oversleep_;
+    Nanoseconds now_ = 0;
+    Nanoseconds slept_ = 0;
+};
+
 TEST(InputStatus, PollingOnTheHostClockSeesEveryRetrace) {
     // With the host's clock the machine sleeps between polls of a waiting program; it must still
-    // wake in time for each 64-microsecond sync pulse.
-    Personality p;
-    Machine machine(p, std::make_unique<HostClock>());
-    Machine::setCurrent(&machine);
-    int starts = 0;
-    bool previous = false;
-    const Nanoseconds end = machine.now() + 300'000'000;
-    while (machine.now() < end) {
-        const bool retrace = (platform::inPort(0x3DA) & 0x08) != 0;
-        if (retrace && !previous) ++starts;
-        previous = retrace;
+    // wake in time for each 64-microsecond sync pulse, also when the host wakes it late.
+    struct Case {
+        Nanoseconds poll;       // host time one pass of the program's loop takes
+        Nanoseconds oversleep;  // how late each sleep ends
+    };
+    for (const Case c : {Case{2'000, 0}, Case{2'000, 1'500'000}, Case{10'000, 1'000'000}}) {
+        SCOPED_TRACE(::testing::Message() << "poll " << c.poll << " ns, oversleep " << c.oversleep << " ns");
+        auto owned = std::make_unique<SteppedHostTime>(c.oversleep);
+        SteppedHostTime& time = *owned;
+        Machine machine(Personality{}, std::make_unique<HostClock>(std::move(owned)));
+        Machine::setCurrent(&machine);
+        constexpr Nanoseconds kSpan = 300'000'000;
+        int starts = 0;
+        bool previous = false;
+        while (machine.now() < kSpan) {
+            const bool retrace = (platform::inPort(0x3DA) & 0x08) != 0;
+            if (retrace && !previous) ++starts;
+            previous = retrace;
+            time.pass(c.poll);
+        }
+        Machine::setCurrent(nullptr);
+        // Every retrace that began within the span, counted from the adapter's timing.
+        const VideoTiming& timing = machine.video().timing();
+        const Nanoseconds firstStart = static_cast<Nanoseconds>(timing.retraceStartLine) * timing.line;
+        const auto expected = static_cast<int>((kSpan - firstStart) / timing.frame + 1);
+        EXPECT_EQ(starts, expected);
+        // Waiting is sleeping, not spinning.
+        EXPECT_GT(time.slept(), kSpan * 3 / 4);
     }
-    Machine::setCurrent(nullptr);
-    // 70 Hz for 0.3 s is 21 frames; a heavily loaded host may oversleep past some pulses, but a
-    // machine that slept through its polls would see almost none.
-    EXPECT_GE(starts, 10);
-    EXPECT_LE(starts, 22);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct MachineFixture {
         return machine.readByte(0xB8000u + static_cast<std::uint32_t>((row * 80 + column) * 2 + 1));
     }
     std::pair<int, int> cursor() const {
-        const std::uint16_t position = machine.bdaWord(0x50);
+        const std::uint16_t position = machine.bdaWord(bda::kCursorPositions);
         return {position >> 8, position & 0xFF};
     }
 

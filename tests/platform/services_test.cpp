@@ -73,9 +73,9 @@ TEST(MouseDriver, ResetRangesAndHandlerCalls) {
 
 TEST(MouseDriver, GraphicsModeResetGivesSinglePixels) {
     MachineFixture pc;
-    pc.machine.setBdaByte(0x49, 6);
+    pc.machine.setBdaByte(bda::kVideoMode, 6);
     mouse(0x0000);
-    pc.machine.setBdaByte(0x49, 3);
+    pc.machine.setBdaByte(bda::kVideoMode, 3);
     mouse(0x0008, 0, 399);
     pc.machine.moveMouse(13, 301);
     pc.machine.enter(0);
@@ -310,7 +310,7 @@ TEST(Heap, LiesBetweenTheProgramImageAndTheDisplayMemory) {
         ASSERT_EQ(blocks.size(), 2u);
         EXPECT_EQ(blocks[0].segment, 0x8000);
         EXPECT_EQ(blocks[1].segment, 0x8000 + 4000);
-        EXPECT_LE(blocks[1].segment + 4000, Machine::kHeapEndSegment);
+        EXPECT_LE(blocks[1].segment + 4000, DosHeap::kEndSegment);
         // A small block still fits in the paragraphs left above them.
         EXPECT_FALSE(platform::heapAllocate(1'000).isNull());
     }

@@ -102,12 +102,12 @@ TEST(VideoBios, ModeSetRestoresPaletteFontAndDataArea) {
     for (int line = 0; line < 16; ++line) {
         EXPECT_EQ(video.planes[2][0x41 * 32 + static_cast<unsigned>(line)], kRomFont8x16[0x41 * 16 + line]);
     }
-    EXPECT_EQ(pc.machine.bdaByte(0x49), 3);
-    EXPECT_EQ(pc.machine.bdaWord(0x4A), 80);
-    EXPECT_EQ(pc.machine.bdaWord(0x4C), 0x1000);
-    EXPECT_EQ(pc.machine.bdaWord(0x63), 0x3D4);
-    EXPECT_EQ(pc.machine.bdaByte(0x84), 24);
-    EXPECT_EQ(pc.machine.bdaWord(0x85), 16);
+    EXPECT_EQ(pc.machine.bdaByte(bda::kVideoMode), 3);
+    EXPECT_EQ(pc.machine.bdaWord(bda::kColumns), 80);
+    EXPECT_EQ(pc.machine.bdaWord(bda::kPageSize), 0x1000);
+    EXPECT_EQ(pc.machine.bdaWord(bda::kCrtcPort), 0x3D4);
+    EXPECT_EQ(pc.machine.bdaByte(bda::kRows), 24);
+    EXPECT_EQ(pc.machine.bdaWord(bda::kCharHeight), 16);
     EXPECT_EQ(pc.charAt(0, 0), ' ');
     EXPECT_EQ(pc.attrAt(0, 0), 0x07);
 }
@@ -125,18 +125,59 @@ TEST(VideoBios, FontLoadsRecalculateRows) {
         {Adapter::vga, 0x1111, 28, 14},
         {Adapter::ega, 0x1112, 43, 8},
         {Adapter::ega, 0x1111, 25, 14},
+        {Adapter::ega, 0x1114, 25, 14},   // no 8x16 font: nothing changes
+        {Adapter::mcga, 0x1112, 50, 8},
+        {Adapter::mcga, 0x1111, 25, 16},  // no 8x14 font and no recalculation: its 8x16 font
+        {Adapter::mcga, 0x1114, 25, 16},
     };
     for (const Case& c : cases) {
         MachineFixture pc(c.adapter);
         pc.video(0x0003);
         pc.video(c.function, 0);
         SCOPED_TRACE(::testing::Message() << adapterName(c.adapter) << " " << std::hex << c.function);
-        EXPECT_EQ(pc.machine.bdaByte(0x84), c.rows - 1);
-        EXPECT_EQ(pc.machine.bdaWord(0x85), c.height);
+        EXPECT_EQ(pc.machine.bdaByte(bda::kRows), c.rows - 1);
+        EXPECT_EQ(pc.machine.bdaWord(bda::kCharHeight), c.height);
         EXPECT_EQ(pc.machine.video().crtc[0x09] & 0x1F, c.height - 1);
         const Regs info = pc.video(0x1130);
         EXPECT_EQ(info.dl(), c.rows - 1);
         EXPECT_EQ(info.cx, c.height);
+    }
+}
+
+TEST(VideoBios, OnlyTheTeletypeLeavesTheDisplayAsDosLeftIt) {
+    // What DOS's console prints is what a program leaves for the prompt; everything else takes
+    // the display over (and a window opens for it).
+    struct Case {
+        const char* what;
+        void (*call)(Machine&);
+        bool changed;
+    };
+    const Case cases[] = {
+        {"teletype, scrolling too", [](Machine& m) {
+             for (int i = 0; i < 30; ++i) m.videoBios().writeTeletype('\n');
+         }, false},
+        {"cursor position and shape", [](Machine& m) {
+             m.videoBios().setCursorPosition(0, 5, 5);
+             m.videoBios().setCursorShape(0x0607);
+         }, false},
+        {"characters with attributes", [](Machine& m) { m.videoBios().writeCharAttr(0, 'x', 0x1F, 3); }, true},
+        {"a string", [](Machine& m) {
+             m.conventional(0x5000)[0] = 'A';
+             m.videoBios().writeString(0, 1, 1, FarPtr{0, 0x0500}, 1,
+                                       VideoBios::StringLayout::characters, 0x07, false);
+         }, true},
+        {"a scroll", [](Machine& m) { m.videoBios().scrollUp(0, 0x07, 0, 0, 24, 79); }, true},
+        {"a mode set", [](Machine& m) { m.videoBios().setMode(0x03); }, true},
+        {"the blink bit", [](Machine& m) { m.videoBios().setBlink(false); }, true},
+        {"display memory", [](Machine& m) { m.writeByte(0xB8000, 'x'); }, true},
+        {"an adapter register", [](Machine& m) { m.outPort(0x3D4, 0x0A); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineFixture pc;
+        ASSERT_FALSE(pc.machine.displayChangedSinceStart());  // DOS's own mode set and prompt
+        c.call(pc.machine);
+        EXPECT_EQ(pc.machine.displayChangedSinceStart(), c.changed);
     }
 }
 

@@ -80,10 +80,7 @@ int main(int argc, char** argv) {
         qx2::Machine machine(personality, std::make_unique<qx2::VirtualClock>());
         qx2::Machine::setCurrent(&machine);
         qx2::resetMouseState();
-        qx2::Regs cursorOff;
-        cursorOff.ax = 0x0100;
-        cursorOff.cx = 0x2000;
-        machine.videoBios(cursorOff);
+        machine.videoBios().setCursorShape(0x2000);  // hidden
         static const char kText[] = "THE HOLLOW LANTERN #2  read me, move me, click me  ";
         for (int row = 0; row < 25; ++row) {
             for (int column = 0; column < 80; ++column) {

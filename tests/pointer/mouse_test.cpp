@@ -247,7 +247,7 @@ TEST(MouseQueue, ClickWhileBusyKeepsThePositionRecordedBefore) {
     // cell is the one being set, and the move the driver reported is not recorded. (The press
     // has been read and held long enough, so the driver delivers its release at once.)
     EXPECT_EQ(mouseButtons(), 1);
-    pc.machine.idleUntil(pc.machine.now() + Machine::kMinimumPressHold);
+    pc.machine.idleUntil(pc.machine.now() + MouseDriver::kMinimumPressHold);
     pc.machine.moveMouse(500, 200);
     pc.machine.setMouseButtons(0);
     mouseSetPosition(10, 5);

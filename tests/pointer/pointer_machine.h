@@ -37,7 +37,7 @@ public:
     PointerMachine& operator=(const PointerMachine&) = delete;
 
     std::uint32_t cellAddress(int row, int column) const {
-        const std::uint32_t base = machine.personality().monochrome() ? 0xB0000 : 0xB8000;
+        const std::uint32_t base = isMonochrome(machine.personality().adapter) ? 0xB0000 : 0xB8000;
         return base + static_cast<std::uint32_t>((row * 80 + column) * 2);
     }
     std::uint8_t character(int row, int column) const {
@@ -84,17 +84,12 @@ public:
         while (machine.mouseInputPending()) machine.idleUntil(machine.nextEventTime());
     }
 
-    Picture picture() const { return scanOut(machine.video(), machine.personality().monochrome(), 0); }
+    Picture picture() const { return scanOut(machine.video(), isMonochrome(machine.personality().adapter), 0); }
 
     Machine machine;
 
 private:
-    void hideCursor() {
-        Regs r;
-        r.ax = 0x0100;
-        r.cx = 0x2000;
-        machine.videoBios(r);
-    }
+    void hideCursor() { machine.videoBios().setCursorShape(0x2000); }
 };
 
 }  // namespace qx2::pointer_test

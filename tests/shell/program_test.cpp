@@ -152,9 +152,7 @@ TEST(StartUp, BranchesPerDisplay) {
 
 TEST(StartUp, FiftyLinesComeBackToTwentyFive) {
     Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
-    Regs r;
-    r.ax = 0x1112;
-    machine.videoBios(r);
+    machine.videoBios().loadRomFont(8, 0, /*recalculate=*/true);  // 50 lines
     std::uint8_t lastRow = 0;
     runWith(machine, {[&](Machine& m) {
                 lastRow = screenState.lastRow;
@@ -165,10 +163,7 @@ TEST(StartUp, FiftyLinesComeBackToTwentyFive) {
 
 TEST(Shutdown, CursorShapeAndModeRestored) {
     Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
-    Regs shape;
-    shape.ax = 0x0100;
-    shape.cx = 0x0B0C;
-    machine.videoBios(shape);
+    machine.videoBios().setCursorShape(0x0B0C);
     const Outcome run = runWith(machine, {kAltE});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(machine.bdaWord(bda::kCursorEnd), 0x0B0C);

@@ -42,7 +42,8 @@ constexpr const char* kHelp =
     "      transparent parts become black.\n"
     "  unpack FILE.dat OUTDIR\n"
     "      Writes picture-00.png, picture-01.png, ... as 8-bit palette PNGs into OUTDIR,\n"
-    "      coloured as the DAC shows them. pack of these PNGs gives back the same file.\n"
+    "      coloured as the DAC shows them. pack of these PNGs gives back the same file\n"
+    "      (when its palette bytes are all 0-63; bytes above are reported).\n"
     "      A cut-off last record is reported and skipped.\n"
     "  list FILE.dat\n"
     "      Prints each record's number, byte offset and the number of colours its pixels use.\n"
@@ -50,8 +51,11 @@ constexpr const char* kHelp =
     "pack and list warn when the file holds fewer pictures than the VGA Art menu has items,\n"
     "naming the items that will show nothing.\n"
     "\n"
-    "Output files are written under a temporary name and renamed when complete, so a failed\n"
-    "run leaves no partial file behind.\n";
+    "Only regular files (or links to them) are read: a directory, device or FIFO is refused.\n"
+    "\n"
+    "An output file is replaced only once its new content is complete (keeping its mode), so\n"
+    "a failed run leaves the old file as it was; a link's target gets the new content, a\n"
+    "device or FIFO is written into, a directory is refused.\n";
 
 std::string partialWarning(const std::filesystem::path& file, const PictureFileReader& reader) {
   return file.string() + ": warning: " + std::to_string(reader.trailingBytes()) +

@@ -107,7 +107,7 @@ private:
                 // A person's click: the release follows when the program waits again, or once
                 // the shortest hold has passed if it goes on working.
                 machine.setMouseButtons(static_cast<std::uint8_t>(buttons_ | command.button));
-                releaseAt_ = machine.now() + Machine::kMinimumPressHold;
+                releaseAt_ = machine.now() + MouseDriver::kMinimumPressHold;
                 scheduleDeadline(machine);
                 return true;
             case Kind::wait:

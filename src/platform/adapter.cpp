@@ -1,4 +1,4 @@
-#include "platform/personality.h"
+#include "platform/adapter.h"
 
 #include <array>
 #include <utility>
