@@ -185,6 +185,7 @@ class Bench:
             self.emulator = shutil.which("dosbox")
         elif not args.no_emulator:
             log("dosbox or nasm is not installed: the emulator's column stays empty")
+        self.emulator_log = os.path.join(self.work, "emulator.log")
         self.results = {}  # measure -> list of values (one per round)
         self.started = []  # processes this run started and must end
 
@@ -201,13 +202,14 @@ class Bench:
     # ---- Idle CPU, start-up CPU and peak RSS.
 
     def idle_round(self):
-        sessions = []  # (key, pid-getter, stopper)
         servers = []
+        window_sessions = []
+        terminal_sessions = []
+        emulator_session = None
         seconds = self.args.idle_seconds
         try:
             # Window sessions, each on its own X server. The menus one runs under /usr/bin/time
             # for the peak RSS and ends through the program's own exit.
-            window_sessions = []
             for name, xkeys, _ in STATES:
                 server = Xvfb()
                 servers.append(server)
@@ -222,18 +224,18 @@ class Bench:
                 self.started.append(process)
                 pid = child_pid(process.pid) if rss_file else process.pid
                 window_sessions.append((name, xkeys, env, process, pid, rss_file, time.monotonic()))
-            emulator_session = None
             if self.emulator:
                 server = Xvfb()
                 servers.append(server)
                 env = server.env(self.base_env)
                 rss_file = os.path.join(self.work, "emulator.rss")
-                process = subprocess.Popen(["/usr/bin/time", "-v", "-o", rss_file, self.emulator,
-                                            self.waiter, "-exit"], env=env, cwd=self.work,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                with open(self.emulator_log, "a") as emulator_log:
+                    process = subprocess.Popen(["/usr/bin/time", "-v", "-o", rss_file,
+                                                self.emulator, self.waiter, "-exit"], env=env,
+                                               cwd=self.work, stdout=emulator_log,
+                                               stderr=subprocess.STDOUT)
                 self.started.append(process)
                 emulator_session = (env, process, child_pid(process.pid), rss_file)
-            terminal_sessions = []
             for name, _, tkeys in STATES:
                 tmux = Tmux(f"exec {self.qx2} --terminal", self.base_env)
                 terminal_sessions.append((name, tkeys, tmux, tmux.pane_pid()))
@@ -255,7 +257,11 @@ class Bench:
                         tmux.keys(tkeys[step])
                 time.sleep(1.5)
             if emulator_session:
-                focus(emulator_session[0], "DOSBox")
+                try:
+                    focus(emulator_session[0], "DOSBox")
+                except subprocess.SubprocessError:
+                    self.emulator_failed(emulator_session[1], "showed no window")
+                    emulator_session = None
             time.sleep(2.0)
 
             # One measuring stretch for all at once.
@@ -296,6 +302,15 @@ class Bench:
                 session[2].stop()
             for server in servers:
                 server.stop()
+
+    def emulator_failed(self, process, what):
+        state = "running" if process.poll() is None else f"ended with status {process.returncode}"
+        with open(self.emulator_log, errors="replace") as f:
+            tail = [line for line in f.read().splitlines() if not line.startswith("ALSA")][-5:]
+        log(f"the emulator {what} ({state}); its last output:", *tail, sep="\n  ")
+        if process.poll() is None:
+            process.kill()
+            process.wait()
 
     @staticmethod
     def read_rss(process, rss_file):
