@@ -18,8 +18,8 @@ struct DotMasks {
 };
 constexpr DotMasks kDotMasks;
 
-// Scan line y of a text frame into `row` (frame.width pixels); `cellDots` holds the dots of the
-// whole grid row before panning cuts it.
+// Scan line y of a text frame into `row` (frame.width pixels). Panned rows are drawn into
+// `cellDots` first, whole cells from the first one the shift reaches into.
 void textLine(const DisplayFrame& frame, int y, std::vector<std::uint32_t>& cellDots,
               std::uint32_t* row) {
     const TextGeometry& g = frame.geometry;
@@ -31,20 +31,25 @@ void textLine(const DisplayFrame& frame, int y, std::vector<std::uint32_t>& cell
         cursor.lit && lineInChar >= cursor.firstLine && lineInChar <= cursor.lastLine;
     const bool underlineLine = lineInChar == frame.underlineLine;
     const bool blinkedOff = !frame.charactersShown;
-    cellDots.resize(static_cast<std::size_t>(frame.gridColumns * g.cellWidth));
-    for (int column = 0; column < frame.gridColumns; ++column) {
-        const TextCell& cell = frame.cell(gridRow, column);
-        std::uint8_t glyph = frame.glyph(cell)[lineInChar];
-        if (cell.blinks && blinkedOff) glyph = 0;
-        if (cell.underline && underlineLine) glyph = 0xFF;
-        if (cell.cursor && cursorLine) glyph = 0xFF;
-        const std::uint32_t diff = cell.fg ^ cell.bg;
+    const int columns = std::min(
+        frame.gridColumns, (frame.width + frame.pixelShift + g.cellWidth - 1) / g.cellWidth);
+    const bool direct = frame.pixelShift == 0 && columns * g.cellWidth == frame.width;
+    if (!direct) cellDots.resize(static_cast<std::size_t>(columns * g.cellWidth));
+    std::uint32_t* dots = direct ? row : cellDots.data();
+    const TextCell* cell = &frame.cell(gridRow, 0);
+    for (int column = 0; column < columns; ++column, ++cell) {
+        std::uint8_t glyph = frame.glyph(*cell)[lineInChar];
+        if (cell->blinks && blinkedOff) glyph = 0;
+        if (cell->underline && underlineLine) glyph = 0xFF;
+        if (cell->cursor && cursorLine) glyph = 0xFF;
+        const std::uint32_t fg = cell->fg, bg = cell->bg;
+        const std::uint32_t diff = fg ^ bg;
         const std::uint32_t* masks = kDotMasks.masks[glyph];
-        std::uint32_t* out = &cellDots[static_cast<std::size_t>(column * g.cellWidth)];
-        for (int bit = 0; bit < 8; ++bit) out[bit] = cell.bg ^ (diff & masks[bit]);
-        if (g.cellWidth == 9) out[8] = (cell.ninthDotRepeats && (glyph & 1)) ? cell.fg : cell.bg;
+        std::uint32_t* out = dots + column * g.cellWidth;
+        for (int bit = 0; bit < 8; ++bit) out[bit] = bg ^ (diff & masks[bit]);
+        if (g.cellWidth == 9) out[8] = (cell->ninthDotRepeats && (glyph & 1)) ? fg : bg;
     }
-    std::copy_n(cellDots.begin() + frame.pixelShift, frame.width, row);
+    if (!direct) std::copy_n(cellDots.begin() + frame.pixelShift, frame.width, row);
 }
 
 // Makes lines [firstLine, firstLine + lineCount) of the picture; the whole picture, sized

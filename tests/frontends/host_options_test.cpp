@@ -9,13 +9,13 @@ namespace {
 struct Parsed {
     std::optional<std::string> error;
     HostOptions options;
-    bool help = false;
+    HostRequest request = HostRequest::run;
 };
 
 Parsed parse(std::vector<const char*> args) {
     args.insert(args.begin(), "qx2");
     Parsed p;
-    p.error = parseHostOptions(static_cast<int>(args.size()), args.data(), p.options, p.help);
+    p.error = parseHostOptions(static_cast<int>(args.size()), args.data(), p.options, p.request);
     return p;
 }
 
@@ -36,9 +36,9 @@ TEST(HostOptions, OptionsThenTheProgramsCommandLine) {
 
     const Parsed dashed = parse({"--window", "--", "--help"});
     ASSERT_FALSE(dashed.error);
-    EXPECT_FALSE(dashed.help);
+    EXPECT_EQ(dashed.request, HostRequest::run);
     EXPECT_EQ(dashed.options.programArgs, (std::vector<std::string>{"--help"}));
-    EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_EQ(parse({"--help"}).request, HostRequest::help);
 }
 
 TEST(HostOptions, MistakesAreClearErrors) {

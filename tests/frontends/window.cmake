@@ -5,6 +5,7 @@ if(TARGET qx2_window)
   qx2_add_test(window_test ${CMAKE_CURRENT_LIST_DIR}/window_keys_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_display_watch_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/window_memory_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_scale_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_video_driver_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_graphics_processor_test.cpp

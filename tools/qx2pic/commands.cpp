@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "usage: qx2-pic pack [--scale] OUT.dat IN.png...\n"
     "       qx2-pic unpack FILE.dat OUTDIR\n"
     "       qx2-pic list FILE.dat\n"
-    "       qx2-pic --help\n";
+    "       qx2-pic --help | --version\n";
 
 constexpr const char* kHelp =
     "qx2-pic: makes and inspects picture files (vga.dat) for the VGA Art menu.\n"

@@ -1,10 +1,31 @@
 #include "frontends/common/host_options.h"
 
+#include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace qx2 {
 namespace {
+
+constexpr std::array<std::pair<std::string_view, OptionForm>, 16> kOptionForms{{
+    {"help", OptionForm::commandLineOnly},
+    {"version", OptionForm::commandLineOnly},
+    {"script", OptionForm::commandLineOnly},
+    {"export", OptionForm::commandLineOnly},
+    {"window", OptionForm::frontEnd},
+    {"terminal", OptionForm::frontEnd},
+    {"headless", OptionForm::frontEnd},
+    {"adapter", OptionForm::value},
+    {"no-mouse", OptionForm::onOff},
+    {"desqview", OptionForm::onOff},
+    {"printer", OptionForm::value},
+    {"cpu-pace", OptionForm::value},
+    {"heap-limit", OptionForm::value},
+    {"integer-scale", OptionForm::onOff},
+    {"fullscreen", OptionForm::onOff},
+    {"escape-timeout", OptionForm::value},
+}};
 
 bool parseNumber(std::string_view text, std::uint32_t& value) {
     if (text.empty()) return false;
@@ -34,6 +55,7 @@ std::string hostOptionsHelp() {
            "\n"
            "Runs the reader of The Hollow Lantern #2. Program arguments are the reader's own\n"
            "command line (\"/novga\" switches off the palette work; anything else prints its help).\n"
+           "A program argument that starts with \"--\" needs \"--\" before it.\n"
            "\n"
            "Front end (default: a window where a display is available, else the terminal):\n"
            "  --window             a desktop window (SDL2)\n"
@@ -50,21 +72,50 @@ std::string hostOptionsHelp() {
            "                       (without --printer there is no printer)\n"
            "  --cpu-pace=NS        nanoseconds per pass of a counted busy loop (default 500, a\n"
            "                       33 MHz 386; smaller is a faster PC)\n"
-           "  --heap-limit=BYTES   most heap the program may hold (e.g. 64K), to try low memory\n"
+           "  --heap-limit=SIZE    most heap the program may hold (65536, 64K, 1M), to try low\n"
+           "                       memory\n"
            "\n"
            "Window:\n"
-           "  --integer-scale      scale by whole multiples only (default: smooth 4:3)\n"
+           "  --integer-scale      scale by whole multiples only (default: smooth 4:3, or as\n"
+           "                       F12 left it last time)\n"
            "  --fullscreen         start fullscreen\n"
            "\n"
            "Terminal:\n"
            "  --escape-timeout=MS  how long a lone Esc waits to tell it from Alt (default 50)\n"
            "\n"
-           "  --help               this text\n";
+           "Instead of a run:\n"
+           "  --export=DIR         write the whole issue into DIR as UTF-8 text, HTML pages and\n"
+           "                       PNG pictures\n"
+           "  --help               this text\n"
+           "  --version            qx2's version\n"
+           "\n"
+           "Switches (--no-mouse, --desqview, --integer-scale, --fullscreen) also take yes or no\n"
+           "(--fullscreen=no). Defaults for every option but --script, --export, --help and\n"
+           "--version can be set in $XDG_CONFIG_HOME/qx2/config (else ~/.config/qx2/config),\n"
+           "one \"option = value\" a line without the dashes (adapter = ega, fullscreen = yes,\n"
+           "terminal = yes); lines starting with # are comments. The command line wins.\n";
+}
+
+std::optional<bool> parseOnOff(std::string_view word) {
+    for (std::string_view yes : {"yes", "true", "on", "1"}) {
+        if (word == yes) return true;
+    }
+    for (std::string_view no : {"no", "false", "off", "0"}) {
+        if (word == no) return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<OptionForm> hostOptionForm(std::string_view name) {
+    for (const auto& [known, form] : kOptionForms) {
+        if (known == name) return form;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> parseHostOptions(int argc, const char* const* argv,
-                                            HostOptions& options, bool& helpRequested) {
-    helpRequested = false;
+                                            HostOptions& options, HostRequest& request) {
+    request = HostRequest::run;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -87,9 +138,21 @@ std::optional<std::string> parseHostOptions(int argc, const char* const* argv,
             if (hasValue) return std::string(name) + " takes no value";
             return std::nullopt;
         };
+        // A switch: on when given alone, else as its value says.
+        bool on = true;
+        auto onOff = [&]() -> std::optional<std::string> {
+            if (!hasValue) return std::nullopt;
+            const auto parsed = parseOnOff(value);
+            if (!parsed) return std::string(name) + " takes yes or no, if anything";
+            on = *parsed;
+            return std::nullopt;
+        };
         if (name == "--help") {
             if (auto e = noValue()) return e;
-            helpRequested = true;
+            request = HostRequest::help;
+        } else if (name == "--version") {
+            if (auto e = noValue()) return e;
+            if (request == HostRequest::run) request = HostRequest::version;
         } else if (name == "--window" || name == "--terminal" || name == "--headless") {
             if (auto e = noValue()) return e;
             options.frontEnd = name == "--window"     ? FrontEnd::window
@@ -98,6 +161,9 @@ std::optional<std::string> parseHostOptions(int argc, const char* const* argv,
         } else if (name == "--script") {
             if (auto e = needsValue()) return e;
             options.script = std::string(value);
+        } else if (name == "--export") {
+            if (auto e = needsValue()) return e;
+            options.exportDirectory = std::string(value);
         } else if (name == "--adapter") {
             if (auto e = needsValue()) return e;
             auto adapter = adapterFromName(value);
@@ -107,11 +173,11 @@ std::optional<std::string> parseHostOptions(int argc, const char* const* argv,
             }
             options.personality.adapter = *adapter;
         } else if (name == "--no-mouse") {
-            if (auto e = noValue()) return e;
-            options.personality.mouseDriver = false;
+            if (auto e = onOff()) return e;
+            options.personality.mouseDriver = !on;
         } else if (name == "--desqview") {
-            if (auto e = noValue()) return e;
-            options.personality.desqview = true;
+            if (auto e = onOff()) return e;
+            options.personality.desqview = on;
         } else if (name == "--printer") {
             if (auto e = needsValue()) return e;
             if (value == "|") return std::string("--printer='|COMMAND' needs a command");
@@ -129,11 +195,11 @@ std::optional<std::string> parseHostOptions(int argc, const char* const* argv,
             if (!parseSize(value, limit)) return std::string("--heap-limit needs a size such as 65536 or 64K");
             options.personality.heapLimit = limit;
         } else if (name == "--integer-scale") {
-            if (auto e = noValue()) return e;
-            options.integerScaling = true;
+            if (auto e = onOff()) return e;
+            options.integerScaling = on;
         } else if (name == "--fullscreen") {
-            if (auto e = noValue()) return e;
-            options.fullscreen = true;
+            if (auto e = onOff()) return e;
+            options.fullscreen = on;
         } else if (name == "--escape-timeout") {
             if (auto e = needsValue()) return e;
             std::uint32_t ms = 0;

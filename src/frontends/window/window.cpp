@@ -18,6 +18,7 @@
 #include "frontends/window/video_driver.h"
 #include "frontends/window/window_keys.h"
 #include "frontends/window/window_layout.h"
+#include "frontends/window/window_memory.h"
 #include "frontends/window/window_scale.h"
 #include "platform/bios_data.h"
 #include "platform/scanout.h"
@@ -41,8 +42,9 @@ bool environmentSet(const char* name) {
 
 class WindowHost final : public Host {
 public:
-    explicit WindowHost(const HostOptions& options)
-        : integer_(options.integerScaling), fullscreen_(options.fullscreen),
+    WindowHost(const HostOptions& options, const WindowMemory& memory)
+        : integer_(options.integerScaling.value_or(memory.integerScaling.value_or(false))),
+          fullscreen_(options.fullscreen), memory_(memory),
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
         if (staging_) SDL_FreeSurface(staging_);
@@ -107,6 +109,23 @@ public:
                      static_cast<unsigned long long>(linesMade_));
     }
 
+    // What to remember for the next run: the size the window has (or last had before going
+    // fullscreen) and the scaling mode. Nothing while no window was opened.
+    std::optional<WindowMemory> memory() {
+        if (!window_) return std::nullopt;
+        WindowMemory memory = memory_;
+        memory.integerScaling = integer_;
+        if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window_, &width, &height);
+            if (width > 0 && height > 0) {
+                memory.width = width;
+                memory.height = height;
+            }
+        }
+        return memory;
+    }
+
 private:
     // ---- The window.
 
@@ -115,7 +134,12 @@ private:
         scanOut(machine.display(), picture_);
         SDL_Rect usable{0, 0, 0, 0};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-        const WindowSize size = initialWindowSize(usable.w, usable.h, picture_.height);
+        WindowSize size = initialWindowSize(usable.w, usable.h, picture_.height);
+        // The size of the last run, while it still fits the desktop.
+        if (memory_.width && memory_.height &&
+            (usable.w <= 0 || (*memory_.width <= usable.w && *memory_.height <= usable.h))) {
+            size = {std::max(*memory_.width, 320), std::max(*memory_.height, 240)};
+        }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -586,6 +610,7 @@ private:
 
     bool integer_;
     bool fullscreen_;
+    WindowMemory memory_;
     bool stats_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -671,7 +696,8 @@ int runWindow(const HostOptions& options) {
     int status = 0;
     {
         auto machine = makeMachine(options, std::make_unique<HostClock>());
-        WindowHost host(options);
+        const auto memoryFile = windowMemoryFile();
+        WindowHost host(options, memoryFile ? loadWindowMemory(*memoryFile) : WindowMemory{});
         host.start(*machine);
         try {
             status = runProgram(*machine, host, options.programArgs);
@@ -679,6 +705,12 @@ int runWindow(const HostOptions& options) {
             status = stop.status;
         }
         host.report(*machine);
+        const auto memory = host.memory();
+        if (memoryFile && memory) {
+            if (auto error = saveWindowMemory(*memoryFile, *memory)) {
+                std::fprintf(stderr, "qx2: cannot remember the window's size: %s\n", error->c_str());
+            }
+        }
     }
     SDL_Quit();
     return status;
