@@ -213,6 +213,16 @@ void Machine::busyWait(std::uint32_t iterations) {
     }
 }
 
+void Machine::waitingFor(Nanoseconds duration) {
+    // On the host's clock, sleep through the wait but for its last stretch, with interrupts
+    // and the host's deadlines delivered at their times; the program's own polls then find the
+    // moment. The virtual clock keeps every poll, so that runs stay the same.
+    if (clock_->isVirtual() || !interruptFlag_ || interruptDepth_ > 0) return;
+    const Nanoseconds polledEnd = clock_->wakeMargin();
+    if (duration <= polledEnd) return;
+    idleUntil(now() + duration - polledEnd);
+}
+
 FarPtr Machine::codeAddress(const std::function<void(Regs&)>& code, const void* identity) {
     auto found = codeByIdentity_.find(identity);
     if (found != codeByIdentity_.end()) return found->second;
@@ -259,12 +269,12 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
 void Machine::pacePolledRetrace(std::uint8_t status) {
     // Waiting for the vertical retrace: on the host's clock, sleep until shortly before the
     // retrace bit can change instead of spinning. The sync pulse is only 64 us long, so the last
-    // stretch is still polled.
+    // stretch is still polled: as long as the host has lately been late in waking, and more.
     const std::uint8_t retrace = status & 0x08;
     if (retrace == lastStatus_ && ++statusRepeats_ > 16) {
         const Nanoseconds edge = video_.nextRetraceEdge(now());
-        constexpr Nanoseconds kMargin = 2'000'000;
-        if (edge > now() + 2 * kMargin) clock_->idleUntil(std::min(edge - kMargin, nextEventTime()));
+        const Nanoseconds margin = clock_->wakeMargin();
+        if (edge > now() + 2 * margin) clock_->idleUntil(std::min(edge - margin, nextEventTime()));
         statusRepeats_ = 0;
     } else if (retrace != lastStatus_) {
         statusRepeats_ = 0;

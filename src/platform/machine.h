@@ -109,6 +109,8 @@ public:
     void enableInterrupts();
     bool interruptFlag() const { return interruptFlag_; }
     void busyWait(std::uint32_t iterations);
+    // The program will poll the clock for about `duration` (see platform::waitingFor).
+    void waitingFor(Nanoseconds duration);
     FarPtr codeAddress(const std::function<void(Regs&)>& code, const void* identity);
     void callInterruptHandler(FarPtr address);
     bool keyWaiting() { return dos_.keyWaiting(); }
