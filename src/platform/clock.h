@@ -54,6 +54,9 @@ public:
     void idleUntil(Nanoseconds deadline) override;
     bool isVirtual() const override { return false; }
     Nanoseconds wakeMargin() const override;
+    // The host was stopped for `duration` (suspended by the user): the machine does not see
+    // that time pass.
+    void leaveOut(Nanoseconds duration) { origin_ += duration; }
 
 private:
     std::unique_ptr<HostTime> time_;

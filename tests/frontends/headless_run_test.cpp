@@ -27,9 +27,13 @@ protected:
     int run(const std::string& script, std::vector<std::string> args = {}, Adapter adapter = Adapter::vga) {
         const fs::path path = dir_ / "script.txt";
         std::ofstream(path) << script;
+        return runScriptAt(path.string(), std::move(args), adapter);
+    }
+    // Runs with --script=`script` as given.
+    int runScriptAt(const std::string& script, std::vector<std::string> args = {}, Adapter adapter = Adapter::vga) {
         HostOptions options;
         options.frontEnd = FrontEnd::headless;
-        options.script = path.string();
+        options.script = script;
         options.programArgs = std::move(args);
         options.personality.adapter = adapter;
         const fs::path previous = fs::current_path();
@@ -80,12 +84,72 @@ TEST_F(HeadlessRun, DumpFormats) {
 }
 
 TEST_F(HeadlessRun, ScriptThatRunsOutEndsWithStatusThree) {
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run("wait 1s\n"), 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "qx2: " + (dir_ / "script.txt").string() + ": the script ended while the program was still running\n");
 }
 
 TEST_F(HeadlessRun, MalformedScriptRunsNothing) {
     EXPECT_EQ(run("shot early.png\nkey Nope\n"), 2);
     EXPECT_FALSE(exists("early.png"));
+}
+
+TEST_F(HeadlessRun, ADirectoryIsNoScript) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runScriptAt(dir_.string()), 2);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("is a directory"), std::string::npos);
+}
+
+TEST_F(HeadlessRun, ScriptFromStandardInput) {
+    std::ofstream(dir_ / "piped.txt") << "wait 1s\nshot piped.png\nkey Alt+E\n";
+    const int saved = ::dup(STDIN_FILENO);
+    const int file = ::open((dir_ / "piped.txt").c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDIN_FILENO);
+    ::close(file);
+    const int status = runScriptAt("-");
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(exists("piped.png"));
+}
+
+// A file that cannot be written stops the run with status 2 and a message naming the line
+// that asked for it, a `record` line included however much later its frame falls due.
+TEST_F(HeadlessRun, WriteErrorsNameTheirLine) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wait 1s\nshot missing/a.png\n", "script.txt:2: cannot write 'missing/a.png'"},
+        {"wait 1s\nscreen missing/a.txt\n", "script.txt:2: cannot write 'missing/a.txt'"},
+        {"wait 1s\n# a comment\ndac missing/a.dac\n", "script.txt:3: cannot write 'missing/a.dac'"},
+        {"wait 1s\nrecord missing/f 100ms\nwait 1s\n", "script.txt:2: cannot write 'missing/f0000.png'"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run(c.script), 2) << c.script;
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.script << "\n" << errors;
+    }
+}
+
+TEST_F(HeadlessRun, ScriptErrorsReadFileLineMessage) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run("key Enter\nkey \x1b[31mRed\n"), 2);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "qx2: " + (dir_ / "script.txt").string() + ":2: unknown key '\\x1B[31mRed'\n");
+}
+
+// Typed UTF-8 reaches the program as code page 437: the save dialog shows the name as typed.
+TEST_F(HeadlessRun, TypedTextArrivesInCodePage437) {
+    ASSERT_EQ(run("wait 3s\nkey Alt+A\nwait 500ms\nkey Enter\nwait 2s\nkey F1\nwait 300ms\n"
+                  "type caf\xc3\xa9 \xc2\xbd\nwait 300ms\nscreen dialog.txt\n"
+                  "key Esc\nwait 500ms\nkey Esc\nwait 3s\nkey Alt+E\n"),
+              0);
+    EXPECT_NE(read("dialog.txt").find("caf\xc3\xa9 \xc2\xbd"), std::string::npos) << read("dialog.txt");
 }
 
 TEST_F(HeadlessRun, ProgramStatusIsPassedOn) {

@@ -39,6 +39,10 @@ TEST(HostOptions, OptionsThenTheProgramsCommandLine) {
     EXPECT_EQ(dashed.request, HostRequest::run);
     EXPECT_EQ(dashed.options.programArgs, (std::vector<std::string>{"--help"}));
     EXPECT_EQ(parse({"--help"}).request, HostRequest::help);
+
+    // The largest sizes that fit are taken as they are.
+    EXPECT_EQ(parse({"--heap-limit=4095M"}).options.personality.heapLimit, 4095u << 20);
+    EXPECT_EQ(parse({"--heap-limit=4294967295"}).options.personality.heapLimit, 4294967295u);
 }
 
 TEST(HostOptions, MistakesAreClearErrors) {
@@ -53,6 +57,9 @@ TEST(HostOptions, MistakesAreClearErrors) {
         {"--cpu-pace=0", "--cpu-pace needs a number"},
         {"--cpu-pace=fast", "--cpu-pace needs a number"},
         {"--heap-limit=lots", "--heap-limit needs a size"},
+        {"--heap-limit=4096M", "--heap-limit needs a size"},
+        {"--heap-limit=4194304K", "--heap-limit needs a size"},
+        {"--heap-limit=4294967296", "--heap-limit needs a size"},
         {"--printer=|", "needs a command"},
         {"--escape-timeout=9999", "--escape-timeout needs milliseconds"},
         {"--frobnicate", "unknown option '--frobnicate'"},

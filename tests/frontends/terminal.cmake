@@ -19,6 +19,10 @@ if(QX2_TMUX)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/terminal_tmux_test.sh $<TARGET_FILE:qx2>
                    ${PROJECT_BINARY_DIR}/vga.dat)
   set_tests_properties(terminal_tmux_test PROPERTIES TIMEOUT 180 LABELS "slow;tmux")
+  # Ctrl+Z and SIGTSTP: the shell gets the terminal back, fg gives qx2 its screen again.
+  add_test(NAME terminal_suspend_test
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/terminal_suspend_test.sh $<TARGET_FILE:qx2>)
+  set_tests_properties(terminal_suspend_test PROPERTIES TIMEOUT 120 LABELS "slow;tmux")
 endif()
 
 # The terminal's input on its way into the program (key repeat told from a burst).

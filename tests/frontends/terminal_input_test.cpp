@@ -132,6 +132,18 @@ const std::vector<Case>& cases() {
         {"wheel ignored", "\x1b[<64;5;5M\x1b[<65;5;5M", {}},
         {"mode reports", "\x1b[?2026;2$y\x1b[?1016;0$y", {modeReport(2026, 2), modeReport(1016, 0)}},
         {"cell size report", "\x1b[6;16;8t", {cellSize(8, 16)}},
+        // Hostile or broken input: numbers are bounded, over-long sequences dropped whole.
+        {"huge SS3 modifier", "\x1bO99999999999M", {key(0x1C, 0x0D)}},
+        {"huge CSI parameters", "\x1b[99999999999;99999999999~\x1b[1;99999999999A",
+         {key(0x48, 0)}},
+        {"huge mouse coordinates", "\x1b[<0;99999999999;99999999999M", {mouse(65534, 65534, 1)}},
+        {"huge cell size", "\x1b[6;99999999999;8t", {cellSize(8, 65535)}},
+        {"parameters past the sixteenth ignored",
+         "\x1b[<0;5;5;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1M", {mouse(4, 4, 1)}},
+        {"over-long CSI dropped", "\x1b[1" + std::string(100, ';') + "5~a", {key(0x1E, 'a')}},
+        {"over-long SS3 dropped", "\x1bO" + std::string(100, '9') + "Ab", {key(0x30, 'b')}},
+        {"broken UTF-8 keeps the next character", "\xc3" "a\xe2\x96" "b",
+         {key(0x1E, 'a'), key(0x30, 'b')}},
     };
     return kCases;
 }

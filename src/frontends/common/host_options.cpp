@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -43,7 +44,7 @@ bool parseSize(std::string_view text, std::uint32_t& value) {
         scale = 1024 * 1024;
         text.remove_suffix(1);
     }
-    if (!parseNumber(text, value)) return false;
+    if (!parseNumber(text, value) || value > UINT32_MAX / scale) return false;
     value *= scale;
     return true;
 }
@@ -61,7 +62,7 @@ std::string hostOptionsHelp() {
            "  --window             a desktop window (SDL2)\n"
            "  --terminal           the text terminal on standard input and output\n"
            "  --headless           no display; input from --script, output from its commands\n"
-           "  --script=FILE        headless: the script to run\n"
+           "  --script=FILE        headless: the script to run (- for standard input)\n"
            "\n"
            "The PC:\n"
            "  --adapter=KIND       vga (default), vga-mono, ega, mcga, cga or mda\n"
@@ -192,7 +193,9 @@ std::optional<std::string> parseHostOptions(int argc, const char* const* argv,
         } else if (name == "--heap-limit") {
             if (auto e = needsValue()) return e;
             std::uint32_t limit = 0;
-            if (!parseSize(value, limit)) return std::string("--heap-limit needs a size such as 65536 or 64K");
+            if (!parseSize(value, limit)) {
+                return std::string("--heap-limit needs a size such as 65536 or 64K, below 4096M");
+            }
             options.personality.heapLimit = limit;
         } else if (name == "--integer-scale") {
             if (auto e = onOff()) return e;

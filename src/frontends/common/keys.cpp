@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "common/cp437.h"
+
 namespace qx2 {
 namespace {
 
@@ -92,6 +94,13 @@ std::optional<KeyStroke> keyForCharacter(char character) {
         return std::nullopt;
     }
     return KeyStroke{cap->scan, static_cast<std::uint8_t>(character)};
+}
+
+std::optional<KeyStroke> keyForUnicode(char32_t character) {
+    if (character >= 0x20 && character < 0x7F) return keyForCharacter(static_cast<char>(character));
+    if (character < 0x80) return std::nullopt;  // control characters
+    if (const auto code = cp437::fromUnicode(character)) return KeyStroke{0x00, *code};
+    return std::nullopt;
 }
 
 std::optional<KeyStroke> keyWithModifier(char key, Modifier modifier) {

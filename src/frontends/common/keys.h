@@ -18,6 +18,9 @@ enum class Modifier { none, shift, ctrl, alt };
 
 // A printable character as typed (with Shift where the character needs it).
 std::optional<KeyStroke> keyForCharacter(char character);
+// A character as typed, in Unicode: printable ASCII on its key, any other character with a code
+// page 437 form as typed with Alt and the keypad (scan code 0); nothing for the rest.
+std::optional<KeyStroke> keyForUnicode(char32_t character);
 // A named key: "Enter", "Esc", "Tab", "Backspace", "Space", "Up", "Down", "Left", "Right",
 // "PgUp", "PgDn", "Home", "End", "Ins", "Del", "F1".."F12", or a single character; with an
 // optional "Alt+", "Ctrl+" or "Shift+" prefix ("Alt+A", "Ctrl+C", "Ctrl+Break").

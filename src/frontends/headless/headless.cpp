@@ -1,11 +1,19 @@
 #include "frontends/headless/headless.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+<<<<<<< HEAD
 #include <cstdlib>
+=======
+#include <cstring>
+>>>>>>> main
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "common/output_file.h"
 #include "frontends/common/paced_input.h"
@@ -23,10 +31,47 @@ std::error_code writeText(const std::string& path, const std::string& text) {
     return writeOutputFile(path, text, {.dashIsStandardOutput = true});
 }
 
+// The script's text: from a file, or standard input for "-". Sets `error` when it cannot be
+// read (a directory is refused rather than read as an empty script).
+std::optional<std::string> readScript(const std::string& name, std::string& error) {
+    const bool standardInput = name == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) != 0) {
+        error = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        error = "it is a directory";
+    } else {
+        text.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                error = std::strerror(errno);
+                text.reset();
+                break;
+            }
+            text->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    if (!standardInput) ::close(fd);
+    return text;
+}
+
+std::string scriptName(const std::string& option) { return option == "-" ? "<stdin>" : option; }
+
 // Plays the script into the machine at the program's input polls, on the virtual clock.
 class ScriptHost final : public Host {
 public:
-    explicit ScriptHost(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+    ScriptHost(std::vector<ScriptCommand> commands, std::string name)
+        : commands_(std::move(commands)), name_(std::move(name)) {}
 
     void inputIdle(Machine& machine, bool quiet) override {
         // The program waits for input when it polls with nothing else going on; a poll right
@@ -52,10 +97,24 @@ public:
                 waiting_ = false;
             }
             if (next_ >= commands_.size()) {
-                std::fprintf(stderr, "qx2: the script ended while the program was still running\n");
+                std::fprintf(stderr, "qx2: %s%sthe script ended while the program was still running\n",
+                             name_.c_str(), name_.empty() ? "" : ": ");
                 throw HostStop{3};
             }
-            const ScriptCommand& command = commands_[next_++];
+            const ScriptCommand& command = commands_[next_];
+            if (command.kind == ScriptCommand::Kind::type) {
+                // One keystroke per poll, read off the text as it goes.
+                std::string_view rest = std::string_view(command.text).substr(typed_);
+                if (const auto stroke = nextTypedKey(rest)) {
+                    typed_ = command.text.size() - rest.size();
+                    machine.pressKey(stroke->scanCode, stroke->ascii);
+                    return;
+                }
+                typed_ = 0;
+                ++next_;
+                continue;
+            }
+            ++next_;
             if (run(machine, command)) return;  // an input: let the program take it
         }
     }
@@ -65,7 +124,7 @@ public:
         while (recording_ && nextFrameTime_ <= machine.now()) {
             char name[32];
             std::snprintf(name, sizeof name, "%04d.png", frameIndex_++);
-            shoot(machine, recordPrefix_ + name, 0);
+            shoot(machine, recordPrefix_ + name, recordLine_);
             nextFrameTime_ += recordInterval_;
         }
         scheduleDeadline(machine);
@@ -76,6 +135,8 @@ private:
     bool run(Machine& machine, const ScriptCommand& command) {
         using Kind = ScriptCommand::Kind;
         switch (command.kind) {
+            case Kind::type:
+                return false;  // typed by inputIdle
             case Kind::key:
                 if (command.key.isBreak) {
                     machine.pressCtrlBreak();
@@ -115,10 +176,10 @@ private:
                 waitEnd_ = machine.now() + command.duration;
                 return false;
             case Kind::screen:
-                save(command, writeText(command.path, textScreenDump(machine)));
+                save(command.line, command.path, writeText(command.path, textScreenDump(machine)));
                 return false;
             case Kind::dac:
-                save(command, writeText(command.path, dacDump(machine)));
+                save(command.line, command.path, writeText(command.path, dacDump(machine)));
                 return false;
             case Kind::shot:
                 shoot(machine, command.path, command.line);
@@ -127,6 +188,7 @@ private:
                 recording_ = true;
                 recordPrefix_ = command.path;
                 recordInterval_ = command.duration;
+                recordLine_ = command.line;
                 frameIndex_ = 0;
                 nextFrameTime_ = machine.now();
                 deadlineReached(machine);
@@ -155,23 +217,21 @@ private:
 
     void shoot(Machine& machine, const std::string& path, int line) {
         const Picture picture = scanOut(machine.display());
-        check(line, path, writePng(path, picture));
+        save(line, path, writePng(path, picture));
     }
 
-    static void save(const ScriptCommand& command, std::error_code result) {
-        check(command.line, command.path, result);
-    }
-
-    static void check(int line, const std::string& path, std::error_code result) {
+    void save(int line, const std::string& path, std::error_code result) const {
         if (result) {
-            std::fprintf(stderr, "qx2: script line %d: cannot write %s: %s\n", line, path.c_str(),
-                         result.message().c_str());
+            std::fprintf(stderr, "qx2: %s:%d: cannot write %s: %s\n", name_.c_str(), line,
+                         quoteForMessage(path).c_str(), result.message().c_str());
             throw HostStop{2};
         }
     }
 
     std::vector<ScriptCommand> commands_;
+    std::string name_;
     std::size_t next_ = 0;
+    std::size_t typed_ = 0;  // bytes of the current type command's text already typed
     InputWaitTest waits_;
     std::optional<Nanoseconds> releaseAt_;  // a click's release still to come
     bool waiting_ = false;
@@ -180,6 +240,7 @@ private:
     bool recording_ = false;
     std::string recordPrefix_;
     Nanoseconds recordInterval_ = 0;
+    int recordLine_ = 0;
     Nanoseconds nextFrameTime_ = 0;
     int frameIndex_ = 0;
 };
@@ -188,27 +249,36 @@ private:
 
 int runHeadless(const HostOptions& options) {
     std::vector<ScriptCommand> commands;
+    const std::string name = scriptName(options.script);
     if (!options.script.empty()) {
-        std::ifstream file(options.script, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "qx2: cannot read the script %s\n", options.script.c_str());
+        std::string error;
+        const auto text = readScript(options.script, error);
+        if (!text) {
+            std::fprintf(stderr, "qx2: cannot read the script %s: %s\n", name.c_str(), error.c_str());
             return 2;
         }
-        std::stringstream text;
-        text << file.rdbuf();
         std::vector<ScriptError> errors;
-        commands = parseScript(text.str(), errors);
+        commands = parseScript(*text, errors);
         if (!errors.empty()) {
-            for (const auto& error : errors) {
-                std::fprintf(stderr, "qx2: %s:%d: %s\n", options.script.c_str(), error.line,
-                             error.message.c_str());
+            // A file that is no script at all would give a line for each of its lines.
+            constexpr std::size_t kShownErrors = 20;
+            for (std::size_t i = 0; i < std::min(errors.size(), kShownErrors); ++i) {
+                std::fprintf(stderr, "qx2: %s:%d: %s\n", name.c_str(), errors[i].line,
+                             errors[i].message.c_str());
+            }
+            if (errors.size() > kShownErrors) {
+                std::fprintf(stderr, "qx2: %s: %zu more errors\n", name.c_str(), errors.size() - kShownErrors);
             }
             return 2;
         }
     }
     auto machine = makeMachine(options, std::make_unique<VirtualClock>());
+<<<<<<< HEAD
     ScriptHost host(std::move(commands));
     int status = 0;
+=======
+    ScriptHost host(std::move(commands), name);
+>>>>>>> main
     try {
         status = runProgram(*machine, host, options.programArgs);
     } catch (const HostStop& stop) {

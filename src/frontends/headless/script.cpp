@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/cp437.h"
+
 namespace qx2 {
 namespace {
 
@@ -40,7 +42,54 @@ std::optional<std::uint8_t> parseButton(std::string_view s) {
     return std::nullopt;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kQuotedCharacters = 40;
+
+void appendEscapedByte(std::string& out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+}
+
 }  // namespace
+
+std::string quoteForMessage(std::string_view text) {
+    std::string out = "'";
+    std::size_t characters = 0;
+    while (!text.empty()) {
+        if (characters == kQuotedCharacters) {
+            out += "...";
+            break;
+        }
+        ++characters;
+        const std::string_view before = text;
+        const auto ch = cp437::decodeUtf8(text);
+        if (!ch) {
+            appendEscapedByte(out, static_cast<unsigned char>(text[0]));
+            text.remove_prefix(1);
+        } else if (*ch < 0x20 || (*ch >= 0x7F && *ch < 0xA0)) {
+            for (std::size_t i = 0; i < before.size() - text.size(); ++i) {
+                appendEscapedByte(out, static_cast<unsigned char>(before[i]));
+            }
+        } else if (*ch == '\\') {
+            out += "\\\\";
+        } else {
+            out.append(before.substr(0, before.size() - text.size()));
+        }
+    }
+    out += "'";
+    return out;
+}
+
+std::optional<KeyStroke> nextTypedKey(std::string_view& text) {
+    std::string_view rest = text;
+    const auto ch = cp437::decodeUtf8(rest);
+    if (!ch) return std::nullopt;
+    const auto stroke = keyForUnicode(*ch);
+    if (stroke) text = rest;
+    return stroke;
+}
 
 std::optional<Nanoseconds> parseDuration(std::string_view text) {
     double scale = 0;
@@ -67,31 +116,40 @@ std::optional<Nanoseconds> parseDuration(std::string_view text) {
 
 std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<ScriptError>& errors) {
     std::vector<ScriptCommand> commands;
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
     while (!text.empty() || lineNumber == 0) {
         ++lineNumber;
         const auto newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+        auto fail = [&](const std::string& message) { errors.push_back({lineNumber, message}); };
         // `type` keeps its text as written, '#' included.
         std::string_view stripped = trim(line);
         if (stripped == "type" || stripped.substr(0, 5) == "type " || stripped.substr(0, 5) == "type\t") {
-            std::string_view rest = stripped.substr(std::min<std::size_t>(5, stripped.size()));
+            const std::string_view rest = stripped.substr(std::min<std::size_t>(5, stripped.size()));
             if (rest.empty()) {
-                errors.push_back({lineNumber, "type needs text"});
+                fail("type needs text");
                 continue;
             }
-            for (char c : rest) {
-                auto stroke = keyForCharacter(c);
-                if (!stroke) {
-                    errors.push_back({lineNumber, std::string("cannot type the character '") + c + "'"});
-                    break;
-                }
-                ScriptCommand command;
-                command.line = lineNumber;
-                command.key = *stroke;
-                commands.push_back(command);
+            std::string_view unread = rest;
+            while (!unread.empty() && nextTypedKey(unread)) {
             }
+            if (!unread.empty()) {
+                std::string_view bad = unread;
+                if (cp437::decodeUtf8(bad)) {
+                    const std::string_view character = unread.substr(0, unread.size() - bad.size());
+                    fail("cannot type the character " + quoteForMessage(character));
+                } else {
+                    fail("the text is not UTF-8 at " + quoteForMessage(unread));
+                }
+                continue;
+            }
+            ScriptCommand command;
+            command.kind = ScriptCommand::Kind::type;
+            command.line = lineNumber;
+            command.text = std::string(rest);
+            commands.push_back(std::move(command));
             continue;
         }
         const auto hash = line.find('#');
@@ -104,7 +162,6 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
         const std::string_view verb = w[0];
         ScriptCommand command;
         command.line = lineNumber;
-        auto fail = [&](const std::string& message) { errors.push_back({lineNumber, message}); };
         auto arguments = [&](std::size_t n, const char* usage) {
             if (w.size() != n + 1) {
                 fail(std::string("usage: ") + usage);
@@ -116,7 +173,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
             if (!arguments(1, "key NAME")) continue;
             auto stroke = keyFromName(w[1]);
             if (!stroke) {
-                fail("unknown key '" + std::string(w[1]) + "'");
+                fail("unknown key " + quoteForMessage(w[1]));
                 continue;
             }
             command.key = *stroke;
@@ -135,7 +192,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
             if (!arguments(1, (std::string(verb) + " left|right|middle").c_str())) continue;
             auto button = parseButton(w[1]);
             if (!button) {
-                fail("unknown button '" + std::string(w[1]) + "' (left, right or middle)");
+                fail("unknown button " + quoteForMessage(w[1]) + " (left, right or middle)");
                 continue;
             }
             command.kind = verb == "press"     ? ScriptCommand::Kind::press
@@ -146,7 +203,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
             if (!arguments(1, "wait DURATION (e.g. 300ms, 2s)")) continue;
             auto duration = parseDuration(w[1]);
             if (!duration) {
-                fail("bad duration '" + std::string(w[1]) + "' (e.g. 300ms, 2s)");
+                fail("bad duration " + quoteForMessage(w[1]) + " (e.g. 300ms, 2s)");
                 continue;
             }
             command.kind = ScriptCommand::Kind::wait;
@@ -163,8 +220,12 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
             } else {
                 if (!arguments(2, "record PREFIX INTERVAL | record off")) continue;
                 auto interval = parseDuration(w[2]);
-                if (!interval || *interval == 0) {
-                    fail("bad interval '" + std::string(w[2]) + "'");
+                if (!interval) {
+                    fail("bad interval " + quoteForMessage(w[2]) + " (e.g. 100ms)");
+                    continue;
+                }
+                if (*interval < kMinRecordInterval) {
+                    fail("bad interval " + quoteForMessage(w[2]) + " (at least 1ms)");
                     continue;
                 }
                 command.kind = ScriptCommand::Kind::record;
@@ -172,7 +233,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
                 command.duration = *interval;
             }
         } else {
-            fail("unknown command '" + std::string(verb) + "'");
+            fail("unknown command " + quoteForMessage(verb));
             continue;
         }
         commands.push_back(command);

@@ -13,8 +13,8 @@
 namespace qx2 {
 
 struct ScriptCommand {
-    enum class Kind { key, mouse, cell, press, release, click, wait, screen, shot, dac, record,
-                      recordOff };
+    enum class Kind { key, type, mouse, cell, press, release, click, wait, screen, shot, dac,
+                      record, recordOff };
     Kind kind = Kind::key;
     int line = 0;
     KeyStroke key;             // key
@@ -22,6 +22,7 @@ struct ScriptCommand {
     std::uint8_t button = 0;   // press/release/click: 1 left, 2 right, 4 middle
     Nanoseconds duration = 0;  // wait; record: the interval
     std::string path;          // screen/shot/dac: the file; record: the prefix
+    std::string text;          // type: the text as written (UTF-8), one keystroke a character
 };
 
 struct ScriptError {
@@ -29,8 +30,20 @@ struct ScriptError {
     std::string message;
 };
 
-// Parses a whole script; `type TEXT` becomes one key command per character.
+// Parses a whole script (UTF-8, a byte-order mark allowed at the start).
 std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<ScriptError>& errors);
+
+// The keystroke of the character at the front of `text` (UTF-8), which is then advanced past
+// it; nullopt, with `text` left alone, when the bytes are no UTF-8 or the character cannot be
+// typed (it has no key and no code page 437 form).
+std::optional<KeyStroke> nextTypedKey(std::string_view& text);
+
+// The shortest interval `record` accepts.
+inline constexpr Nanoseconds kMinRecordInterval = 1'000'000;
+
+// `text` in quotes for a message: at most 40 characters of it, control characters and bytes
+// that are no UTF-8 written as \xNN.
+std::string quoteForMessage(std::string_view text);
 
 // "300ms", "2s", "1.5s", "250us": nullopt when malformed.
 std::optional<Nanoseconds> parseDuration(std::string_view text);

@@ -13,17 +13,44 @@ constexpr char kEsc = '\x1b';
 bool isCsiParameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool isCsiIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 bool isCsiFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Numbers of a CSI parameter string such as "1;5" (missing ones are 0).
-std::vector<int> numbers(std::string_view text) {
-    std::vector<int> result;
-    while (true) {
-        const std::size_t end = std::min(text.find(';'), text.size());
-        int value = 0;
-        std::from_chars(text.data(), text.data() + end, value);
-        result.push_back(value);
-        if (end >= text.size()) break;
-        text.remove_prefix(end + 1);
+// Bounds on what a terminal may send: no sequence we know is longer, no parameter larger (a
+// pixel coordinate on the widest screen is far below), no sequence has more parameters.
+constexpr std::size_t kMaxSequenceBody = 64;
+constexpr int kMaxNumber = 65535;
+constexpr std::size_t kMaxParameters = 16;
+constexpr int kMaxModifierParam = 256;  // 1 + eight modifier bits
+
+int addDigit(int value, char digit) {
+    return std::min(kMaxNumber, value * 10 + (digit - '0'));
+}
+
+// Numbers of a CSI parameter string such as "1;5" (missing ones are 0, sub-parameters after
+// ':' ignored, anything past the 16th dropped).
+struct Parameters {
+    int values[kMaxParameters] = {};
+    std::size_t count = 0;
+    int operator[](std::size_t n) const { return n < count ? values[n] : 0; }
+};
+
+Parameters numbers(std::string_view text) {
+    Parameters result;
+    result.count = 1;
+    bool inNumber = true;
+    for (const char c : text) {
+        if (c == ';') {
+            if (result.count == kMaxParameters) break;
+            ++result.count;
+            inNumber = true;
+        } else if (c >= '0' && c <= '9') {
+            if (inNumber) {
+                int& value = result.values[result.count - 1];
+                value = addDigit(value, c);
+            }
+        } else {
+            inNumber = false;
+        }
     }
     return result;
 }
@@ -86,17 +113,20 @@ void InputParser::feed(std::string_view bytes, std::uint64_t nowMs) {
     const std::size_t before = pending_.size();
     pending_.append(bytes);
     parse(false);
-    // The wait of a pending ESC starts when the item in front arrived.
-    if (!pending_.empty() && (before == 0 || pending_.size() <= bytes.size())) pendingSince_ = nowMs;
+    // The wait of a pending ESC starts when the item in front arrived; a sequence being
+    // dropped ends when nothing has come for as long.
+    if (skipping_ || (!pending_.empty() && (before == 0 || pending_.size() <= bytes.size()))) {
+        pendingSince_ = nowMs;
+    }
 }
 
 void InputParser::expire(std::uint64_t nowMs) {
-    if (pending_.empty()) return;
+    if (!waiting()) return;
     if (nowMs >= pendingSince_ + static_cast<std::uint64_t>(escapeTimeoutMs_)) parse(true);
 }
 
 std::optional<std::uint64_t> InputParser::deadline() const {
-    if (pending_.empty()) return std::nullopt;
+    if (!waiting()) return std::nullopt;
     return pendingSince_ + static_cast<std::uint64_t>(escapeTimeoutMs_);
 }
 
@@ -121,21 +151,43 @@ std::vector<InputEvent> InputParser::take() {
 }
 
 void InputParser::parse(bool final) {
-    while (!pending_.empty()) {
-        const std::size_t used = decodeOne(final);
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+        const std::string_view in = std::string_view(pending_).substr(done);
+        if (skipping_) {
+            done += skipRest(in);
+            continue;
+        }
+        const std::size_t used = decodeOne(in, final);
         if (used == 0) break;
-        pending_.erase(0, used);
+        done += used;
     }
+    pending_.erase(0, done);
+    if (final) skipping_ = false;
 }
 
-std::size_t InputParser::decodeOne(bool final) {
-    const auto lead = static_cast<unsigned char>(pending_[0]);
-    if (lead == 0x1B) return decodeEscape(final);
+std::size_t InputParser::skipRest(std::string_view in) {
+    std::size_t i = 0;
+    while (i < in.size() && (isCsiParameter(static_cast<unsigned char>(in[i])) ||
+                             isCsiIntermediate(static_cast<unsigned char>(in[i])))) {
+        ++i;
+    }
+    if (i == in.size()) return i;
+    skipping_ = false;
+    return isCsiFinal(static_cast<unsigned char>(in[i])) ? i + 1 : i;
+}
+
+std::size_t InputParser::decodeOne(std::string_view in, bool final) {
+    const auto lead = static_cast<unsigned char>(in[0]);
+    if (lead == 0x1B) return decodeEscape(in, final);
     if (lead >= 0x80) {
         const std::size_t length = utf8Length(lead);
         if (length == 0) return 1;  // a stray continuation byte
-        if (pending_.size() < length) return final ? pending_.size() : 0;
-        std::string_view text(pending_.data(), length);
+        for (std::size_t i = 1; i < std::min(length, in.size()); ++i) {
+            if (!isContinuation(static_cast<unsigned char>(in[i]))) return 1;  // a broken one
+        }
+        if (in.size() < length) return final ? in.size() : 0;
+        std::string_view text = in.substr(0, length);
         if (const auto ch = cp437::decodeUtf8(text)) character(*ch, false);
         return length;
     }
@@ -143,24 +195,24 @@ std::size_t InputParser::decodeOne(bool final) {
     return 1;
 }
 
-std::size_t InputParser::decodeEscape(bool final) {
-    if (pending_.size() == 1) {
+std::size_t InputParser::decodeEscape(std::string_view in, bool final) {
+    if (in.size() == 1) {
         if (!final) return 0;
         namedKey("Esc", 0, false);
         return 1;
     }
-    const char next = pending_[1];
-    if (next == '[') return decodeCsi(2, final, false);
-    if (next == 'O') return decodeSs3(2, final, false);
+    const char next = in[1];
+    if (next == '[') return decodeCsi(in, 2, final, false);
+    if (next == 'O') return decodeSs3(in, 2, final, false);
     if (next == kEsc) {
         // ESC ESC [ ... : some terminals send Alt with a cursor key this way.
-        if (pending_.size() == 2) {
+        if (in.size() == 2) {
             if (!final) return 0;
-        } else if (pending_[2] == '[') {
-            const std::size_t used = decodeCsi(3, final, true);
+        } else if (in[2] == '[') {
+            const std::size_t used = decodeCsi(in, 3, final, true);
             if (used != 0 || !final) return used;
-        } else if (pending_[2] == 'O') {
-            const std::size_t used = decodeSs3(3, final, true);
+        } else if (in[2] == 'O') {
+            const std::size_t used = decodeSs3(in, 3, final, true);
             if (used != 0 || !final) return used;
         }
         namedKey("Esc", 0, false);
@@ -170,34 +222,42 @@ std::size_t InputParser::decodeEscape(bool final) {
     const auto lead = static_cast<unsigned char>(next);
     const std::size_t length = utf8Length(lead);
     if (length == 0) return 2;
-    if (pending_.size() < 1 + length) {
+    for (std::size_t i = 2; i < std::min(1 + length, in.size()); ++i) {
+        if (!isContinuation(static_cast<unsigned char>(in[i]))) return 2;
+    }
+    if (in.size() < 1 + length) {
         if (!final) return 0;
         namedKey("Esc", 0, false);
         return 1;
     }
-    std::string_view text(pending_.data() + 1, length);
+    std::string_view text = in.substr(1, length);
     if (const auto ch = cp437::decodeUtf8(text)) character(*ch, true);
     return 1 + length;
 }
 
-std::size_t InputParser::decodeCsi(std::size_t start, bool final, bool alt) {
+std::size_t InputParser::decodeCsi(std::string_view in, std::size_t start, bool final, bool alt) {
     std::size_t i = start;
-    while (i < pending_.size() && isCsiParameter(static_cast<unsigned char>(pending_[i]))) ++i;
+    const std::size_t limit = std::min(in.size(), start + kMaxSequenceBody + 1);
+    while (i < limit && isCsiParameter(static_cast<unsigned char>(in[i]))) ++i;
     const std::size_t parameterEnd = i;
-    while (i < pending_.size() && isCsiIntermediate(static_cast<unsigned char>(pending_[i]))) ++i;
-    if (i >= pending_.size()) {
+    while (i < limit && isCsiIntermediate(static_cast<unsigned char>(in[i]))) ++i;
+    if (i - start > kMaxSequenceBody) {
+        skipping_ = true;  // longer than anything we know: dropped, whatever follows of it too
+        return i;
+    }
+    if (i >= in.size()) {
         if (!final) return 0;
         if (i == start) {
             // ESC [ and nothing more: Alt+[.
             character('[', true);
             return start;
         }
-        return pending_.size();  // a broken sequence: dropped
+        return in.size();  // a broken sequence: dropped
     }
-    const auto finalByte = static_cast<unsigned char>(pending_[i]);
+    const auto finalByte = static_cast<unsigned char>(in[i]);
     if (!isCsiFinal(finalByte)) return i;  // broken: drop up to the odd byte
-    std::string_view parameters(pending_.data() + start, parameterEnd - start);
-    const std::string_view intermediates(pending_.data() + parameterEnd, i - parameterEnd);
+    std::string_view parameters(in.data() + start, parameterEnd - start);
+    const std::string_view intermediates(in.data() + parameterEnd, i - parameterEnd);
     const std::size_t used = i + 1;
     char prefix = 0;
     if (!parameters.empty() && (parameters[0] == '<' || parameters[0] == '?' ||
@@ -205,10 +265,10 @@ std::size_t InputParser::decodeCsi(std::size_t start, bool final, bool alt) {
         prefix = parameters[0];
         parameters.remove_prefix(1);
     }
-    const std::vector<int> params = numbers(parameters);
-    auto param = [&](std::size_t n) { return n < params.size() ? params[n] : 0; };
+    const Parameters params = numbers(parameters);
+    auto param = [&](std::size_t n) { return params[n]; };
 
-    if (prefix == '<' && (finalByte == 'M' || finalByte == 'm') && params.size() >= 3) {
+    if (prefix == '<' && (finalByte == 'M' || finalByte == 'm') && params.count >= 3) {
         const int code = param(0);
         if (code & 64) return used;  // the wheel: the PC mouse has none
         const bool motion = (code & 32) != 0;
@@ -262,8 +322,8 @@ std::size_t InputParser::decodeCsi(std::size_t start, bool final, bool alt) {
     }
     if (finalByte == '[' && parameters.empty()) {
         // The Linux console's F1-F5: ESC [ [ A to E.
-        if (used >= pending_.size()) return final ? used : 0;
-        const char key = pending_[used];
+        if (used >= in.size()) return final ? used : 0;
+        const char key = in[used];
         if (key >= 'A' && key <= 'E') {
             static constexpr std::string_view kKeys[] = {"F1", "F2", "F3", "F4", "F5"};
             namedKey(kKeys[key - 'A'], 0, alt);
@@ -276,8 +336,8 @@ std::size_t InputParser::decodeCsi(std::size_t start, bool final, bool alt) {
     return used;
 }
 
-std::size_t InputParser::decodeSs3(std::size_t start, bool final, bool alt) {
-    if (pending_.size() <= start) {
+std::size_t InputParser::decodeSs3(std::string_view in, std::size_t start, bool final, bool alt) {
+    if (in.size() <= start) {
         if (!final) return 0;
         character('O', true);  // ESC O and nothing more: Alt+O
         return start;
@@ -285,12 +345,16 @@ std::size_t InputParser::decodeSs3(std::size_t start, bool final, bool alt) {
     // Application-mode keys; some terminals put a modifier digit before the letter.
     std::size_t i = start;
     int modifier = 0;
-    while (i < pending_.size() && pending_[i] >= '0' && pending_[i] <= '9') {
-        modifier = modifier * 10 + (pending_[i] - '0');
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9') {
+        if (i - start == kMaxSequenceBody) {
+            skipping_ = true;
+            return i;
+        }
+        modifier = addDigit(modifier, in[i]);
         ++i;
     }
-    if (i >= pending_.size()) return final ? pending_.size() : 0;
-    const char key = pending_[i];
+    if (i >= in.size()) return final ? in.size() : 0;
+    const char key = in[i];
     if (key == 'M') {
         namedKey("Enter", modifier, alt);  // the keypad's Enter
     } else if (const auto name = letterKey(key); !name.empty()) {
@@ -302,7 +366,8 @@ std::size_t InputParser::decodeSs3(std::size_t start, bool final, bool alt) {
 void InputParser::namedKey(std::string_view name, int modifierParam, bool alt) {
     // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl). The PC has one form per key, so
     // Ctrl wins over Alt over Shift.
-    const int bits = modifierParam > 1 ? modifierParam - 1 : 0;
+    // A number past every modifier a terminal has is no modifier at all.
+    const int bits = modifierParam > 1 && modifierParam <= kMaxModifierParam ? modifierParam - 1 : 0;
     std::string full;
     if (bits & 4) {
         full = "Ctrl+";
@@ -362,11 +427,10 @@ void InputParser::character(char32_t ch, bool alt) {
                 return;
             }
         }
-        if (const auto stroke = keyForCharacter(c)) push(*stroke);
+        if (const auto stroke = keyForUnicode(ch)) push(*stroke);
         return;
     }
-    // Other characters come as their code page 437 code, as typed with Alt and the keypad.
-    if (const auto code = cp437::fromUnicode(ch)) push({0x00, *code});
+    if (const auto stroke = keyForUnicode(ch)) push(*stroke);
 }
 
 }  // namespace qx2::terminal

@@ -69,12 +69,15 @@ public:
 
 private:
     void parse(bool final);
-    // Tries to decode one item at the front of `pending_`; returns bytes used, 0 if more are
-    // needed.
-    std::size_t decodeOne(bool final);
-    std::size_t decodeEscape(bool final);
-    std::size_t decodeCsi(std::size_t start, bool final, bool alt);
-    std::size_t decodeSs3(std::size_t start, bool final, bool alt);
+    bool waiting() const { return !pending_.empty() || skipping_; }
+    // Each tries to decode one item at the front of `in`; returns the bytes used, 0 if more
+    // are needed.
+    std::size_t decodeOne(std::string_view in, bool final);
+    std::size_t decodeEscape(std::string_view in, bool final);
+    std::size_t decodeCsi(std::string_view in, std::size_t start, bool final, bool alt);
+    std::size_t decodeSs3(std::string_view in, std::size_t start, bool final, bool alt);
+    // Drops what is left of an over-long sequence; returns the bytes used.
+    std::size_t skipRest(std::string_view in);
     void namedKey(std::string_view name, int modifierParam, bool alt);
     void character(char32_t ch, bool alt);
 
@@ -84,6 +87,7 @@ private:
     std::vector<InputEvent> events_;
     std::uint8_t mouseButtons_ = 0;
     bool pixelMouse_ = false;
+    bool skipping_ = false;  // inside a sequence too long to be one we know: dropping it
 };
 
 }  // namespace qx2::terminal

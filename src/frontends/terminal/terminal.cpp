@@ -36,8 +36,9 @@ constexpr Nanoseconds kQuietFramePeriod = 250'000'000;
 
 class TerminalHost final : public Host {
 public:
-    TerminalHost(const HostOptions& options, terminal::Tty& tty)
+    TerminalHost(const HostOptions& options, terminal::Tty& tty, HostClock& clock)
         : tty_(tty),
+          clock_(clock),
           parser_(options.escapeTimeoutMs),
           renderer_(terminal::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
         const char* sextants = std::getenv("QX2_SEXTANTS");
@@ -148,6 +149,13 @@ private:
 
     void checkSignals() {
         if (const int sig = tty_.stopSignal()) throw HostStop{128 + sig};
+        if (tty_.suspendRequested()) {
+            // The program's time stands still while it is stopped; the terminal comes back
+            // as it was set up, and the whole screen is drawn again below.
+            clock_.leaveOut(tty_.suspend());
+            pixelMouseOn_ = false;
+            updatePixelMouse();
+        }
         if (tty_.takeResize()) {
             tty_.reapplyRawMode();
             size_ = tty_.size();
@@ -174,6 +182,7 @@ private:
     }
 
     terminal::Tty& tty_;
+    HostClock& clock_;
     terminal::InputParser parser_;
     terminal::CellRenderer renderer_;
     terminal::BlockStyle style_ = terminal::BlockStyle::quadrants;
@@ -195,9 +204,16 @@ int runTerminal(const HostOptions& options) {
         std::fprintf(stderr, "qx2: %s\n", error->c_str());
         return 2;
     }
+<<<<<<< HEAD
     auto machine = makeMachine(options, std::make_unique<HostClock>());
     TerminalHost host(options, tty);
     host.start(*machine);
+=======
+    auto clock = std::make_unique<HostClock>();
+    HostClock& hostClock = *clock;
+    auto machine = makeMachine(options, std::move(clock));
+    TerminalHost host(options, tty, hostClock);
+>>>>>>> main
     int status = 0;
     bool stopped = false;
     try {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -31,6 +32,7 @@ constexpr char kRestore[] =
 volatile sig_atomic_t gActive = 0;
 volatile sig_atomic_t gStopSignal = 0;
 volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gSuspend = 0;
 int gInFd = -1, gOutFd = -1;
 int gWakePipe[2] = {-1, -1};
 termios gSaved{};
@@ -90,6 +92,13 @@ extern "C" void onCrashSignal(int sig) {
     ::raise(sig);
 }
 
+extern "C" void onSuspend(int) {
+    const int savedErrno = errno;
+    gSuspend = 1;
+    wake();
+    errno = savedErrno;
+}
+
 extern "C" void onResize(int) {
     const int savedErrno = errno;
     gResized = 1;
@@ -97,19 +106,34 @@ extern "C" void onResize(int) {
     errno = savedErrno;
 }
 
-void install(int sig, void (*handler)(int), int flags) {
+void setHandler(int sig, void (*handler)(int), int flags, struct sigaction* old = nullptr) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
-    ::sigaction(sig, &action, &gOldActions[sig]);
+    ::sigaction(sig, &action, old);
+}
+
+// Sets a handler, keeping what was there for close().
+void install(int sig, void (*handler)(int), int flags) { setHandler(sig, handler, flags, &gOldActions[sig]); }
+
+std::uint64_t monotonicNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
 termios rawMode(termios t) {
     t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                         ICRNL | IXON | IXOFF);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    // Ctrl+C and Ctrl+\ are the program's keys; only the suspend key keeps its signal (and
+    // does not throw away output already on its way, which could end inside a sequence).
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    t.c_lflag |= ISIG | NOFLSH;
+    t.c_cc[VINTR] = _POSIX_VDISABLE;
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     t.c_cflag |= CS8;
     t.c_cc[VMIN] = 1;
@@ -137,7 +161,11 @@ std::optional<std::string> Tty::open(int inFd, int outFd) {
     gSaved = saved;
     gStopSignal = 0;
     gResized = 0;
+    gSuspend = 0;
     for (int sig : kStopSignals) install(sig, onStopSignal, 0);
+    install(SIGTSTP, onSuspend, SA_RESTART);
+    // Started with suspending switched off (no job control): it stays off.
+    if (gOldActions[SIGTSTP].sa_handler == SIG_IGN) ::sigaction(SIGTSTP, &gOldActions[SIGTSTP], nullptr);
     for (int sig : kCrashSignals) install(sig, onCrashSignal, static_cast<int>(SA_RESETHAND));
     install(SIGWINCH, onResize, SA_RESTART);
     install(SIGCONT, onResize, SA_RESTART);
@@ -161,7 +189,7 @@ void Tty::close() {
     }
     for (int sig : kStopSignals) ::sigaction(sig, &gOldActions[sig], nullptr);
     for (int sig : kCrashSignals) ::sigaction(sig, &gOldActions[sig], nullptr);
-    for (int sig : {SIGWINCH, SIGCONT, SIGPIPE}) ::sigaction(sig, &gOldActions[sig], nullptr);
+    for (int sig : {SIGTSTP, SIGWINCH, SIGCONT, SIGPIPE}) ::sigaction(sig, &gOldActions[sig], nullptr);
 }
 
 bool Tty::write(std::string_view bytes) {
@@ -220,6 +248,29 @@ bool Tty::takeResize() {
     if (!gResized) return false;
     gResized = 0;
     return true;
+}
+
+bool Tty::suspendRequested() const { return gSuspend != 0; }
+
+std::uint64_t Tty::suspend() {
+    gSuspend = 0;
+    if (!open_) return 0;
+    gActive = 0;
+    writeAll(outFd_, kRestore, sizeof kRestore - 1);
+    ::tcsetattr(inFd_, TCSADRAIN, &gSaved);
+    // Stop the way the signal does by default, then take over again when continued. (A process
+    // nobody could continue, one in an orphaned process group, is not stopped at all.)
+    const std::uint64_t stoppedAt = monotonicNs();
+    setHandler(SIGTSTP, SIG_DFL, 0);
+    ::raise(SIGTSTP);
+    setHandler(SIGTSTP, onSuspend, SA_RESTART);
+    const std::uint64_t stopped = monotonicNs() - stoppedAt;
+    const termios raw = rawMode(gSaved);
+    ::tcsetattr(inFd_, TCSANOW, &raw);
+    gActive = 1;
+    writeAll(outFd_, kSetup, sizeof kSetup - 1);
+    gResized = 1;
+    return stopped;
 }
 
 void Tty::reapplyRawMode() {

@@ -2,9 +2,12 @@
 // back, and the signals. The terminal is put back on every way out: an ordinary close, a
 // stop signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT: noted here, acted on by the caller, which
 // unwinds), and a crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: put back from the
-// handler with async-signal-safe calls only, then the signal is raised again).
+// handler with async-signal-safe calls only, then the signal is raised again). A suspend
+// (SIGTSTP, from the terminal's suspend key or kill) is noted too; the caller suspends
+// between frames, and the terminal is put back while the process is stopped.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +29,8 @@ public:
     Tty& operator=(const Tty&) = delete;
 
     // Takes over the terminal on `inFd`/`outFd`: raw mode (no echo, no signals from ^C or ^\,
-    // no flow control), alternate screen, no cursor, no wrapping, mouse reporting. Returns an
-    // error message when they are not a terminal.
+    // no flow control; the suspend key still suspends), alternate screen, no cursor, no
+    // wrapping, mouse reporting. Returns an error message when they are not a terminal.
     std::optional<std::string> open(int inFd, int outFd);
     // Puts everything back; harmless when not open.
     void close();
@@ -44,6 +47,11 @@ public:
     int stopSignal() const;
     // Whether the size changed (or the process was continued) since the last call.
     bool takeResize();
+    // Whether a suspend was asked for and not yet done.
+    bool suspendRequested() const;
+    // Puts the terminal back, stops the process, and once it is continued takes the terminal
+    // over again (the caller redraws everything). Returns how long the process was stopped.
+    std::uint64_t suspend();
     // After a stop and continue the line discipline may have been reset by the shell.
     void reapplyRawMode();
 
