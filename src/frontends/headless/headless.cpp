@@ -7,11 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
-<<<<<<< HEAD
 #include <cstdlib>
-=======
 #include <cstring>
->>>>>>> main
 #include <fstream>
 #include <optional>
 
@@ -273,12 +270,8 @@ int runHeadless(const HostOptions& options) {
         }
     }
     auto machine = makeMachine(options, std::make_unique<VirtualClock>());
-<<<<<<< HEAD
-    ScriptHost host(std::move(commands));
-    int status = 0;
-=======
     ScriptHost host(std::move(commands), name);
->>>>>>> main
+    int status = 0;
     try {
         status = runProgram(*machine, host, options.programArgs);
     } catch (const HostStop& stop) {

@@ -204,16 +204,11 @@ int runTerminal(const HostOptions& options) {
         std::fprintf(stderr, "qx2: %s\n", error->c_str());
         return 2;
     }
-<<<<<<< HEAD
-    auto machine = makeMachine(options, std::make_unique<HostClock>());
-    TerminalHost host(options, tty);
-    host.start(*machine);
-=======
     auto clock = std::make_unique<HostClock>();
     HostClock& hostClock = *clock;
     auto machine = makeMachine(options, std::move(clock));
     TerminalHost host(options, tty, hostClock);
->>>>>>> main
+    host.start(*machine);
     int status = 0;
     bool stopped = false;
     try {
