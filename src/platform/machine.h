@@ -87,6 +87,9 @@ public:
         video_.advanceTo(now());
         return display_.decode(video_, isMonochrome(personality_.adapter), refresh);
     }
+    // Moves on each time display() or displayAt() decodes a new frame; while it stands still
+    // they give the frame they gave before.
+    std::uint64_t displayDecodes() const { return display_.decodes(); }
 
     // ---- Memory.
     std::uint8_t readByte(std::uint32_t linear) const override;

@@ -62,6 +62,20 @@ std::optional<std::string> readScript(const std::string& name, std::string& erro
     return text;
 }
 
+// Writes at `path` the frame already written at `previous` (whose content is `bytes`): a hard
+// link to it when `previous` is a plain file, nothing is at `path` yet and the file system has
+// links; else the bytes, as any output (an old file keeps its mode, a link is written through).
+std::error_code repeatFrame(const std::string& previous, const std::string& path,
+                            const std::string& bytes) {
+    struct stat info {};
+    if (::lstat(previous.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::lstat(path.c_str(), &info) != 0 && errno == ENOENT &&
+        ::link(previous.c_str(), path.c_str()) == 0) {
+        return {};
+    }
+    return writeOutputFile(path, bytes);
+}
+
 std::string scriptName(const std::string& option) { return option == "-" ? "<stdin>" : option; }
 
 // Plays the script into the machine at the program's input polls, on the virtual clock.
@@ -121,7 +135,7 @@ public:
         while (recording_ && nextFrameTime_ <= machine.now()) {
             char name[32];
             std::snprintf(name, sizeof name, "%04d.png", frameIndex_++);
-            shoot(machine, recordPrefix_ + name, recordLine_);
+            recordFrame(machine, recordPrefix_ + name);
             nextFrameTime_ += recordInterval_;
         }
         scheduleDeadline(machine);
@@ -187,6 +201,9 @@ private:
                 recordInterval_ = command.duration;
                 recordLine_ = command.line;
                 frameIndex_ = 0;
+                lastFrame_.pixels.clear();
+                lastFrameBytes_.clear();
+                lastFramePath_.clear();
                 nextFrameTime_ = machine.now();
                 deadlineReached(machine);
                 return false;
@@ -217,6 +234,31 @@ private:
         save(line, path, writePng(path, picture));
     }
 
+    // A film's frame: made for speed, and a frame like the one before is that one's file again.
+    void recordFrame(Machine& machine, const std::string& path) {
+        const DisplayFrame& frame = machine.display();
+        bool same = !lastFrameBytes_.empty() && machine.displayDecodes() == lastFrameDecodes_;
+        if (!same && !lastFrameBytes_.empty()) {
+            scanOut(frame, frame_);
+            same = frame_.width == lastFrame_.width && frame_.height == lastFrame_.height &&
+                   frame_.pixels == lastFrame_.pixels;
+        } else if (!same) {
+            scanOut(frame, frame_);
+        }
+        lastFrameDecodes_ = machine.displayDecodes();
+        std::error_code result;
+        if (same) {
+            result = repeatFrame(lastFramePath_, path, lastFrameBytes_);
+        } else {
+            lastFrameBytes_ = encodeFramePng(frame_);
+            std::swap(lastFrame_, frame_);
+            result = lastFrameBytes_.empty() ? std::make_error_code(std::errc::not_enough_memory)
+                                             : writeOutputFile(path, lastFrameBytes_);
+        }
+        lastFramePath_ = path;
+        save(recordLine_, path, result);
+    }
+
     void save(int line, const std::string& path, std::error_code result) const {
         if (result) {
             std::fprintf(stderr, "qx2: %s:%d: cannot write %s: %s\n", name_.c_str(), line,
@@ -237,6 +279,9 @@ private:
     bool recording_ = false;
     std::string recordPrefix_;
     Nanoseconds recordInterval_ = 0;
+    Picture frame_, lastFrame_;  // the film's frame being made and the last one written
+    std::string lastFrameBytes_, lastFramePath_;
+    std::uint64_t lastFrameDecodes_ = 0;
     int recordLine_ = 0;
     Nanoseconds nextFrameTime_ = 0;
     int frameIndex_ = 0;
