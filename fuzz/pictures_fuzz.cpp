@@ -12,7 +12,7 @@
 #include "pictures/pictures.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace {
 

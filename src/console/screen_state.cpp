@@ -87,4 +87,6 @@ void disableBlink() {
     platform::pokeByte(0x40, 0x65, value);
 }
 
+void resetScreenState() { screenState = ScreenState{}; }
+
 }  // namespace qx2

@@ -24,5 +24,7 @@ extern ScreenState screenState;
 
 void detectDisplay();
 void disableBlink();
+// Forgets what was detected, as at program start.
+void resetScreenState();
 
 }  // namespace qx2

@@ -139,4 +139,17 @@ void copyScreen(const std::uint8_t* image) {
     platform::copyToMemory(FarPtr{0, screenState.videoSegment}, image, 4000);
 }
 
+void setTextMode3() {
+    Regs r;
+    r.ax = 0x0003;
+    video(r);
+}
+
+void loadRomFontForAdapter() {
+    Regs r;
+    r.ax = screenState.adapter == EGA ? 0x1111 : 0x1114;
+    r.bx = 0;
+    video(r);
+}
+
 }  // namespace qx2

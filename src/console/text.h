@@ -18,5 +18,10 @@ void writeCells(std::uint8_t character, std::uint8_t attribute, int count);
 std::uint8_t foldLetter(std::uint8_t character);
 void fillScreen(std::uint16_t cell);
 void copyScreen(const std::uint8_t* image);
+// Text mode 3 through the BIOS (which also clears the screen).
+void setTextMode3();
+// Loads the adapter's ROM font into block 0 (8x14 on an EGA, 8x16 otherwise), which also
+// brings a 43- or 50-line screen back to 25 rows.
+void loadRomFontForAdapter();
 
 }  // namespace qx2

@@ -7,7 +7,7 @@
 #include "menus/menu_tables.h"
 #include "menus/menus.h"
 #include "platform/platform.h"
-#include "shell/startup_flags.h"
+#include "services/startup_flags.h"
 
 namespace qx2 {
 namespace {

@@ -6,7 +6,7 @@
 #include "menus/menus.h"
 #include "platform/platform.h"
 #include "pointer/mouse.h"
-#include "shell/startup_flags.h"
+#include "services/startup_flags.h"
 
 namespace qx2 {
 namespace {

@@ -5,7 +5,6 @@
 #include "content/content_data.h"
 #include "menus/menu_tables.h"
 #include "menus/menus.h"
-#include "shell/state_reset.h"
 
 namespace qx2 {
 namespace {

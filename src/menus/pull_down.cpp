@@ -3,9 +3,9 @@
 #include "console/text.h"
 #include "menus/menu_tables.h"
 #include "platform/platform.h"
-#include "shell/program.h"
 #include "pointer/mouse.h"
-#include "shell/marquee.h"
+#include "services/marquee.h"
+#include "services/out_of_memory.h"
 
 namespace qx2 {
 namespace {

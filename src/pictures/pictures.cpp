@@ -6,10 +6,9 @@
 #include "console/text.h"
 #include "platform/platform.h"
 #include "pointer/mouse.h"
-#include "shell/marquee.h"
-#include "shell/program.h"
-#include "shell/startup_flags.h"
-#include "shell/state_reset.h"
+#include "services/marquee.h"
+#include "services/out_of_memory.h"
+#include "services/startup_flags.h"
 
 namespace qx2 {
 namespace {

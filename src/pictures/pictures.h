@@ -23,5 +23,7 @@ void viewPicture(FarPtr pixels, FarPtr palette);
 // Clears the 320x200 screen of mode 13h: left halves from the bottom row up, right halves from
 // the top row down.
 void wipePicture();
+// No picture buffers held.
+void resetPictureState();
 
 }  // namespace qx2

@@ -7,7 +7,6 @@
 #include "pointer/mouse.h"
 #include "reader/article_record.h"
 #include "reader/reader.h"
-#include "shell/state_reset.h"
 
 namespace qx2 {
 

@@ -53,4 +53,7 @@ extern const std::uint8_t shineColours[5];
 // (row, column) in `attribute`; ends on Enter or Esc with the text zero-terminated.
 void editLine(char* buffer, std::uint16_t max, int row, int column, std::uint8_t attribute);
 
+// The article records back to the content, no article open, no file name typed.
+void resetReaderState();
+
 }  // namespace qx2

@@ -10,9 +10,9 @@
 #include "pointer/mouse.h"
 #include "reader/article_record.h"
 #include "reader/reader.h"
-#include "shell/random.h"
-#include "shell/startup_flags.h"
-#include "shell/transitions.h"
+#include "services/random.h"
+#include "services/startup_flags.h"
+#include "services/transitions.h"
 
 namespace qx2 {
 

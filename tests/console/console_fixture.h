@@ -6,7 +6,7 @@
 #include "console/screen_state.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace qx2::testing {
 

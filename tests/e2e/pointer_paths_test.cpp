@@ -384,7 +384,8 @@ std::vector<Case> clickCases() {
         std::vector<Check> checks;
         if (entry < 5) {
             script += "key Esc\nkey Alt+E\n";
-            checks.push_back(shows("open.txt", std::string("menu ") + kBar[entry].name + " item 0"));
+            checks.push_back(
+                shows("open.txt", std::string("menu ") + kBar[entry].name + " item 0"));
         }
         cases.push_back({"FirstThing" + std::string(entry == 4 ? "VgaArt" : kBar[entry].name),
                          Adapter::vga, true, false, script, checks});
@@ -432,6 +433,26 @@ std::vector<Case> clickCases() {
                           shows("back.txt", std::string("menu ") + kBar[c.menu].name + " item " +
                                                 std::to_string(c.item))}});
     }
+
+    // A click on a scroll arrow moves one line, as the button is up before the arrow repeats.
+    cases.push_back({"ReaderArrows", Adapter::vga, true, false, "wait 3s\n" + clickBar(1) +
+                         clickItem(1, 2) + R"(wait 1s
+cell 78 21
+click left
+wait 500ms
+click left
+wait 500ms
+screen down.txt
+cell 78 3
+click left
+wait 500ms
+screen up.txt
+key Esc
+wait 3s
+key Alt+E
+)",
+                     {shows("down.txt", "reader Music in 64 Kilobytes line 3"),
+                      shows("up.txt", "reader Music in 64 Kilobytes line 2")}});
 
     // The printer prompt stops its band at a click, and a click ends a picture.
     cases.push_back({"PrinterPrompt", Adapter::vga, true, false, "wait 3s\n" + clickBar(1) +

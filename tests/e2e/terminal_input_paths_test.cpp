@@ -75,7 +75,9 @@ public:
                 case Step::Kind::wait:
                     waitEnd_ = machine.now() + step.duration;
                     return;
-                case Step::Kind::look: screens.emplace(step.text, Screen(textScreenDump(machine))); break;
+                case Step::Kind::look:
+                    screens.emplace(step.text, Screen(textScreenDump(machine)));
+                    break;
             }
         }
         throw HostStop{3};
@@ -169,7 +171,8 @@ std::vector<Case> cases() {
         for (int entry : {1, 3, 0, 4, 2, 1}) {
             const std::string name = "open" + std::to_string(n++);
             after.steps.insert(after.steps.end(), {clickBar(entry), look(name), kEsc});
-            after.checks.push_back(shows(name, std::string("menu ") + kBar[entry].name + " item 0"));
+            after.checks.push_back(
+                shows(name, std::string("menu ") + kBar[entry].name + " item 0"));
         }
         after.steps.push_back(clickBar(5));
         all.push_back(after);
@@ -219,8 +222,8 @@ class TerminalInputPaths : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TerminalInputPaths, Run) {
     const Case& c = GetParam();
-    const fs::path dir =
-        fs::temp_directory_path() / ("qx2-terminal-paths-" + std::to_string(getpid()) + "-" + c.name);
+    const fs::path dir = fs::temp_directory_path() /
+                         ("qx2-terminal-paths-" + std::to_string(getpid()) + "-" + c.name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     if (c.needsPictures) {

@@ -23,8 +23,8 @@
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "pointer/mouse.h"
-#include "shell/program.h"
-#include "shell/startup_flags.h"
+#include "program/program.h"
+#include "services/startup_flags.h"
 
 namespace qx2::testing {
 

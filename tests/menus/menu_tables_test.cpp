@@ -2,7 +2,6 @@
 #include <string>
 
 #include "menu_bench.h"
-#include "shell/state_reset.h"
 
 namespace qx2::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "menu_bench.h"
-#include "shell/marquee.h"
+#include "services/marquee.h"
 
 namespace qx2::testing {
 namespace {

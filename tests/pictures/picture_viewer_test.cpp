@@ -18,8 +18,8 @@
 #include "pictures/pictures.h"
 #include "platform/bios_data.h"
 #include "pointer/mouse.h"
-#include "shell/marquee.h"
-#include "shell/startup_flags.h"
+#include "services/marquee.h"
+#include "services/startup_flags.h"
 
 namespace qx2 {
 namespace {

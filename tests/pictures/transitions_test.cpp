@@ -13,8 +13,8 @@
 #include "display_bench.h"
 #include "platform/bios_data.h"
 #include "pointer/mouse.h"
-#include "shell/random.h"
-#include "shell/transitions.h"
+#include "services/random.h"
+#include "services/transitions.h"
 
 namespace qx2 {
 namespace {

@@ -168,7 +168,8 @@ TEST(MouseDriver, KeepsAPressReportedUntilTheProgramHasReadIt) {
                     handlerConditions.push_back("r" + std::to_string(mouse(0x0003).bx));
                     break;
                 case K::pass:
-                    pc.machine.idleUntil(pc.machine.now() + static_cast<Nanoseconds>(step.value) * 1'000'000);
+                    pc.machine.idleUntil(pc.machine.now() +
+                                         static_cast<Nanoseconds>(step.value) * 1'000'000);
                     break;
             }
         }

@@ -11,7 +11,7 @@
 #include "reader/article_record.h"
 #include "reader/reader.h"
 #include "reader_harness.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace qx2::test {
 namespace {

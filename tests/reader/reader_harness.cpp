@@ -5,7 +5,7 @@
 #include "console/screen_state.h"
 #include "platform/platform.h"
 #include "reader/reader.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace qx2::test {
 namespace {

@@ -63,7 +63,9 @@ bool PacedInput::handOverdue(Machine& machine) { return hand(machine, false); }
 
 bool PacedInput::hand(Machine& machine, bool waiting) {
     const Nanoseconds now = machine.now();
-    auto overdue = [&](Nanoseconds arrived) { return now >= arrived && now - arrived >= kLatencyCap; };
+    auto overdue = [&](Nanoseconds arrived) {
+        return now >= arrived && now - arrived >= kLatencyCap;
+    };
     bool handed = false;
     // A key goes in when the program waits with the last one taken; a key that the program
     // would not take (it is busy with the pointer, say) waits no longer than the cap.

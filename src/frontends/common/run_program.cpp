@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace qx2 {
 

@@ -2,7 +2,7 @@
 // scrolling in text mode, either panned sideways across a 160-column screen or scrolled down
 // from a second page. Only CRT and attribute controller registers change; the scan-out does the
 // rest.
-#include "shell/transitions.h"
+#include "services/transitions.h"
 
 #include "console/retrace.h"
 #include "console/screen_state.h"
@@ -11,7 +11,7 @@
 #include "platform/bios_data.h"
 #include "platform/platform.h"
 #include "pointer/mouse.h"
-#include "shell/random.h"
+#include "services/random.h"
 
 namespace qx2 {
 namespace {

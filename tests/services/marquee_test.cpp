@@ -6,8 +6,8 @@
 #include "console/screen_state.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
-#include "shell/marquee.h"
-#include "shell/program.h"
+#include "services/marquee.h"
+#include "program/program.h"
 
 namespace qx2 {
 namespace {

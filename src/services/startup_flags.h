@@ -1,4 +1,4 @@
-// Flags and shared values that the shell sets at start-up and the screens read.
+// Flags and shared values that the program sets at start-up and the screens read.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +9,8 @@ extern std::uint16_t noVga;       // "/novga" was given: no fades, no custom pal
 extern std::uint16_t fadeInDone;  // no fade-in of the text palette is pending
 extern std::uint16_t savedPointerX;  // pointer cell carried between menus and reader
 extern std::uint16_t savedPointerY;
+
+// All four back to zero, as at program start.
+void resetStartupFlags();
 
 }  // namespace qx2

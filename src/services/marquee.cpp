@@ -1,4 +1,4 @@
-#include "shell/marquee.h"
+#include "services/marquee.h"
 
 #include "console/screen_state.h"
 #include "platform/platform.h"

@@ -1,5 +1,5 @@
 // Start-up, the main loop and shutdown.
-#include "shell/program.h"
+#include "program/program.h"
 
 #include <cstdint>
 
@@ -11,10 +11,9 @@
 #include "platform/platform.h"
 #include "pointer/mouse.h"
 #include "reader/reader.h"
-#include "shell/marquee.h"
-#include "shell/random.h"
-#include "shell/startup_flags.h"
-#include "shell/state_reset.h"
+#include "services/marquee.h"
+#include "services/random.h"
+#include "services/startup_flags.h"
 
 namespace qx2 {
 namespace {
@@ -51,12 +50,6 @@ bool isNoVgaOption(const char* argument) {
         if (i >= sizeof kOption - 1 || folded != kOption[i]) return false;
     }
     return i == sizeof kOption - 1;
-}
-
-void setTextMode3() {
-    Regs r;
-    r.ax = 0x0003;
-    platform::interrupt(0x10, r);
 }
 
 bool egaColourDisplay() { return screenState.adapter >= EGA && screenState.colour == 1; }
@@ -117,21 +110,6 @@ void shutDown() {
 
 }  // namespace
 
-void loadRomFontForAdapter() {
-    Regs r;
-    r.ax = screenState.adapter == EGA ? 0x1111 : 0x1114;
-    r.bx = 0;
-    platform::interrupt(0x10, r);
-}
-
-void outOfMemory() {
-    removeTimerHook();
-    mouseReset();
-    setTextMode3();
-    teletypeString("Out of Memory!\n");
-    platform::exitProgram(0);
-}
-
 void handleBreak() {
     platform::ignoreBreak();
     mouseReset();
@@ -163,15 +141,15 @@ int programMain(int argc, const char* const* argv) {
 }
 
 void resetProgramState() {
-    noVga = 0;
-    fadeInDone = 0;
-    savedPointerX = 0;
-    savedPointerY = 0;
-    screenState = ScreenState{};
     startupCursorShape = 0;
+    resetStartupFlags();
+    resetScreenState();
     resetRandom();
     resetMarqueeState();
-    resetSubsystemStates();
+    resetMouseState();
+    resetMenuState();
+    resetReaderState();
+    resetPictureState();
 }
 
 }  // namespace qx2

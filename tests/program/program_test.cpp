@@ -8,8 +8,8 @@
 #include "frontends/common/run_program.h"
 #include "platform/bios_data.h"
 #include "platform/machine.h"
-#include "shell/marquee.h"
-#include "shell/startup_flags.h"
+#include "services/marquee.h"
+#include "services/startup_flags.h"
 
 namespace qx2 {
 namespace {
