@@ -248,9 +248,7 @@ TEST_F(HeadlessRun, OutputsIntoDevicesLeaveThemDevices) {
                 problems += "writing to standard output failed; ";
             }
             std::fflush(stdout);
-            for (const char* name : {"/null", "/full"}) {
-                if (!test::isCharacterDevice(d + name)) problems += std::string(name) + " is no device now; ";
-            }
+            problems += test::changedDevices(d);
             for (const char* name : {"/to-null", "/stdout"}) {
                 if (!fs::is_symlink(d + name)) problems += std::string(name) + " is no link now; ";
             }
