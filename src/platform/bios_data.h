@@ -14,6 +14,10 @@ inline constexpr std::uint16_t kSize = 0x100;
 
 inline constexpr std::uint16_t kPrinterPorts = 0x08;  // LPT1-LPT3 base ports
 inline constexpr std::uint16_t kEquipment = 0x10;
+// Equipment word bits: a diskette drive, and the display at power-on (bits 4-5).
+inline constexpr std::uint16_t kEquipmentDiskette = 0x0001;
+inline constexpr std::uint16_t kEquipmentColour80 = 0x0020;
+inline constexpr std::uint16_t kEquipmentMono80 = 0x0030;
 inline constexpr std::uint16_t kShiftFlags = 0x17;
 inline constexpr std::uint16_t kKeyboardHead = 0x1A;
 inline constexpr std::uint16_t kKeyboardTail = 0x1C;
@@ -57,7 +61,7 @@ namespace qx2 {
 
 // The data area's bytes in conventional memory, little-endian as the processor reads them.
 class BiosDataArea {
-public:
+  public:
     explicit BiosDataArea(std::uint8_t* bytes) : bytes_(bytes) {}
 
     std::uint8_t byte(std::uint16_t offset) const { return bytes_[offset]; }
@@ -65,7 +69,8 @@ public:
         return makeWord(bytes_[offset + 1], bytes_[offset]);
     }
     std::uint32_t dword(std::uint16_t offset) const {
-        return word(offset) | static_cast<std::uint32_t>(word(static_cast<std::uint16_t>(offset + 2))) << 16;
+        return word(offset) |
+               static_cast<std::uint32_t>(word(static_cast<std::uint16_t>(offset + 2))) << 16;
     }
     void setByte(std::uint16_t offset, std::uint8_t value) { bytes_[offset] = value; }
     void setWord(std::uint16_t offset, std::uint16_t value) {
@@ -77,7 +82,7 @@ public:
         setWord(static_cast<std::uint16_t>(offset + 2), static_cast<std::uint16_t>(value >> 16));
     }
 
-private:
+  private:
     std::uint8_t* bytes_;
 };
 

@@ -10,7 +10,7 @@
 namespace qx2 {
 
 class Bus {
-public:
+  public:
     virtual ~Bus() = default;
     virtual std::uint8_t readByte(std::uint32_t linear) const = 0;
     virtual void writeByte(std::uint32_t linear, std::uint8_t value) = 0;

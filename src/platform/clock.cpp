@@ -6,7 +6,7 @@ namespace qx2 {
 namespace {
 
 class MonotonicTime final : public HostTime {
-public:
+  public:
     Nanoseconds now() const override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -29,7 +29,9 @@ HostClock::HostClock() : HostClock(std::make_unique<MonotonicTime>()) {}
 HostClock::HostClock(std::unique_ptr<HostTime> time)
     : time_(std::move(time)), origin_(time_->now()) {}
 
-Nanoseconds HostClock::now() const { return time_->now() - origin_; }
+Nanoseconds HostClock::now() const {
+    return time_->now() - origin_;
+}
 
 void HostClock::spend(Nanoseconds duration) {
     // Short costs are the host's own speed; long ones (busy loops) are real waits.

@@ -10,7 +10,7 @@ namespace qx2 {
 using Nanoseconds = std::uint64_t;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual Nanoseconds now() const = 0;
     // An operation that takes `duration` of processor time.
@@ -21,7 +21,7 @@ public:
 };
 
 class VirtualClock final : public Clock {
-public:
+  public:
     Nanoseconds now() const override { return now_; }
     void spend(Nanoseconds duration) override { now_ += duration; }
     void idleUntil(Nanoseconds deadline) override {
@@ -29,13 +29,13 @@ public:
     }
     bool isVirtual() const override { return true; }
 
-private:
+  private:
     Nanoseconds now_ = 0;
 };
 
 // The host's own time: a monotonic reading and a sleep on it. Tests put in one they step.
 class HostTime {
-public:
+  public:
     virtual ~HostTime() = default;
     virtual Nanoseconds now() const = 0;
     virtual void sleepUntil(Nanoseconds deadline) = 0;
@@ -43,7 +43,7 @@ public:
 
 // Follows the host's monotonic clock; spending time is real time passing, busy loops sleep.
 class HostClock final : public Clock {
-public:
+  public:
     HostClock();  // on the host's monotonic clock
     explicit HostClock(std::unique_ptr<HostTime> time);
     Nanoseconds now() const override;
@@ -54,7 +54,7 @@ public:
     // that time pass.
     void leaveOut(Nanoseconds duration) { origin_ += duration; }
 
-private:
+  private:
     std::unique_ptr<HostTime> time_;
     Nanoseconds origin_;
 };

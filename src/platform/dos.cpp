@@ -9,7 +9,8 @@ void Dos::setBreakHandler(void (*handler)()) {
 
 void Dos::raiseBreakIfPending() {
     bool raise = ctrlBreakPending_ || breakForced_;
-    if (!keyboard_.empty() && lowByte(keyboard_.next()) == 0x03 && highByte(keyboard_.next()) != 0) {
+    if (!keyboard_.empty() && lowByte(keyboard_.next()) == 0x03 &&
+        highByte(keyboard_.next()) != 0) {
         raise = true;
         keyboard_.readKey();
     }

@@ -22,7 +22,7 @@ struct ProgramExit {
 
 // What DOS asks of the PC beneath it.
 class DosMachine : public InputWait {
-public:
+  public:
     // An entry point of the program: the operation's time passes and due interrupts run.
     virtual void enter(Nanoseconds cost) = 0;
     virtual FarPtr interruptVector(std::uint8_t vector) const = 0;
@@ -32,12 +32,12 @@ public:
 };
 
 class Dos {
-public:
+  public:
     struct Settings {
-        bool desqview = false;     // DESQview answers its presence test
-        std::uint16_t heapStart;   // the heap's first paragraph until the program sets it
-        std::size_t heapLimit;     // bytes the program may hold at once
-        Nanoseconds keyTestCost;   // the C library's key test and read, each
+        bool desqview = false;    // DESQview answers its presence test
+        std::uint16_t heapStart;  // the heap's first paragraph until the program sets it
+        std::size_t heapLimit;    // bytes the program may hold at once
+        Nanoseconds keyTestCost;  // the C library's key test and read, each
     };
 
     Dos(KeyboardBios& keyboard, PrinterPort& printer, DosMachine& machine, const Settings& settings)
@@ -77,7 +77,7 @@ public:
     // Decodes the registers of an int 21h call.
     void handleInterrupt(Regs& r);
 
-private:
+  private:
     KeyboardBios& keyboard_;
     PrinterPort& printer_;
     DosMachine& machine_;

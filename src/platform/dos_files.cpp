@@ -41,8 +41,7 @@ int DosFiles::open(const char* path, unsigned flags) {
     const bool write = (flags & (platform::kOpenWriteOnly | platform::kOpenReadWrite)) != 0;
     file->writable = write;
     const bool replace = write && (flags & platform::kOpenCreate) &&
-                         (flags & platform::kOpenTruncate) &&
-                         !(flags & platform::kOpenReadWrite);
+                         (flags & platform::kOpenTruncate) && !(flags & platform::kOpenReadWrite);
     if (replace) {
         // A new file takes the old one's place only on a clean close. The program must never
         // hang on a FIFO that nobody reads.

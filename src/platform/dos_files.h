@@ -14,7 +14,7 @@
 namespace qx2 {
 
 class DosFiles {
-public:
+  public:
     DosFiles();
     ~DosFiles();
     DosFiles(const DosFiles&) = delete;
@@ -38,7 +38,7 @@ public:
         dataDirectories_ = std::move(directories);
     }
 
-private:
+  private:
     struct OpenFile {
         int fd = -1;
         bool text = false;

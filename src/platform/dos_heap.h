@@ -12,7 +12,7 @@
 namespace qx2 {
 
 class DosHeap {
-public:
+  public:
     static constexpr std::uint16_t kEndSegment = 0xA000;
 
     DosHeap(std::uint16_t startSegment, std::size_t limitBytes)
@@ -29,7 +29,7 @@ public:
     void setStart(std::uint16_t segment) { start_ = segment; }
     void setLimit(std::size_t bytes) { limit_ = bytes; }
 
-private:
+  private:
     std::uint16_t start_;
     std::size_t limit_;
     std::map<std::uint16_t, std::uint32_t> blocks_;  // segment -> bytes

@@ -5,7 +5,7 @@
 namespace qx2 {
 
 class InputWait {
-public:
+  public:
     virtual ~InputWait() = default;
     // The program asks for input and none is waiting: a moment for the host to deliver some or
     // to let time pass. False when there is no host that could ever give any.

@@ -2,7 +2,9 @@
 
 namespace qx2 {
 
-void InterruptController::request(int line) { requests_ |= bit(line); }
+void InterruptController::request(int line) {
+    requests_ |= bit(line);
+}
 
 bool InterruptController::accepts(int line) const {
     return !(mask_ & bit(line)) && !(inService_ & bit(line));
@@ -15,7 +17,9 @@ bool InterruptController::acknowledge(int line) {
     return true;
 }
 
-void InterruptController::beginService(int line) { inService_ |= bit(line); }
+void InterruptController::beginService(int line) {
+    inService_ |= bit(line);
+}
 
 void InterruptController::endOfInterrupt() {
     for (int line = 0; line < 8; ++line) {

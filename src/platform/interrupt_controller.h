@@ -8,7 +8,7 @@
 namespace qx2 {
 
 class InterruptController {
-public:
+  public:
     static constexpr std::uint16_t kCommandPort = 0x20;
     static constexpr std::uint16_t kMaskPort = 0x21;
     static constexpr int kTimerLine = 0;
@@ -38,7 +38,7 @@ public:
     std::uint8_t requests() const { return requests_; }
     std::uint8_t inService() const { return inService_; }
 
-private:
+  private:
     static std::uint8_t bit(int line) { return static_cast<std::uint8_t>(1u << line); }
 
     std::uint8_t requests_ = 0;

@@ -15,7 +15,9 @@ std::uint16_t IntervalTimer::countAt(Nanoseconds t) {
     return static_cast<std::uint16_t>(65535 - (clocksAt(t) & 0xFFFF));
 }
 
-std::uint64_t IntervalTimer::ticksAt(Nanoseconds t) { return clocksAt(t) >> 16; }
+std::uint64_t IntervalTimer::ticksAt(Nanoseconds t) {
+    return clocksAt(t) >> 16;
+}
 
 Nanoseconds IntervalTimer::nextTickAt(Nanoseconds t) {
     // The first nanosecond at which clocksAt reaches the next multiple of 65536.

@@ -11,7 +11,7 @@
 namespace qx2 {
 
 class IntervalTimer {
-public:
+  public:
     static constexpr std::uint32_t kInputHz = 1'193'182;
     static constexpr std::uint16_t kChannel0Port = 0x40;
     static constexpr std::uint16_t kControlPort = 0x43;
@@ -34,7 +34,7 @@ public:
     // is still unanswered are one request, as on a PC.
     bool tickPassed(Nanoseconds now);
 
-private:
+  private:
     std::uint64_t ticksSeen_ = 0;
     std::uint16_t latch_ = 0;
     bool latched_ = false;

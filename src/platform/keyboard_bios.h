@@ -12,7 +12,7 @@
 namespace qx2 {
 
 class KeyboardBios {
-public:
+  public:
     static constexpr int kCapacity = (bda::kKeyboardBufferEnd - bda::kKeyboardBuffer) / 2 - 1;
 
     KeyboardBios(BiosDataArea& data, InputWait& input) : data_(data), input_(input) {}
@@ -43,7 +43,7 @@ public:
     // Decodes the registers of an int 16h call.
     void handleInterrupt(Regs& r);
 
-private:
+  private:
     static std::uint16_t following(std::uint16_t slot);
 
     BiosDataArea& data_;

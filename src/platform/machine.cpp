@@ -13,7 +13,9 @@ constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 constexpr FarPtr kBiosReturn{0xFF53, 0xF000};  // a bare IRET
 constexpr FarPtr kDosBreakHandler{0x0100, 0x0070};
 
-constexpr std::uint16_t kPrinterStatusPort = 0x379;  // LPT1
+constexpr std::uint16_t kPrinterDataPort = 0x378;  // LPT1
+constexpr std::uint16_t kPrinterStatusPort = kPrinterDataPort + 1;
+constexpr std::uint8_t kPrinterRetries = 20;  // the BIOS's busy-wait count before a time-out
 constexpr std::uint16_t kColourInputStatusPort = 0x3DA;
 constexpr std::uint16_t kMonoInputStatusPort = 0x3BA;
 
@@ -86,13 +88,14 @@ void Machine::powerOn() {
 
     // BIOS data area.
     keyboard_.powerOn();
-    bda_.setWord(bda::kPrinterPorts, 0x378);  // LPT1
-    bda_.setByte(bda::kPrinterTimeout, 20);
+    bda_.setWord(bda::kPrinterPorts, kPrinterDataPort);
+    bda_.setByte(bda::kPrinterTimeout, kPrinterRetries);
     const auto ticks = static_cast<std::uint32_t>(
         static_cast<std::uint64_t>(personality_.startSecondsOfDay) * bda::kTicksPerDay / 86400);
     bda_.setDword(bda::kTickCount, ticks);
     const bool mono = isMonochrome(personality_.adapter);
-    bda_.setWord(bda::kEquipment, static_cast<std::uint16_t>(mono ? 0x0031 : 0x0021));
+    const std::uint16_t display = mono ? bda::kEquipmentMono80 : bda::kEquipmentColour80;
+    bda_.setWord(bda::kEquipment, static_cast<std::uint16_t>(bda::kEquipmentDiskette | display));
 
     // The display as DOS leaves it: the BIOS mode set, then a prompt. The program starts from
     // there.

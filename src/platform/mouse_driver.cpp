@@ -91,7 +91,10 @@ int MouseDriver::reset() {
 
 MouseDriver::Status MouseDriver::readStatus() {
     unreadPresses_ = 0;
-    return {buttons_, x_, y_};
+    const Status status{buttons_, x_, y_};
+    // A program that reads the buttons is waiting for input: the host's moment to give some.
+    input_.pollForInput();
+    return status;
 }
 
 void MouseDriver::setPosition(int x, int y) {
@@ -128,7 +131,6 @@ void MouseDriver::handleInterrupt(Regs& r) {
             r.bx = status.buttons;
             r.cx = static_cast<std::uint16_t>(status.x);
             r.dx = static_cast<std::uint16_t>(status.y);
-            input_.pollForInput();
             return;
         }
         case 0x0004:

@@ -16,7 +16,7 @@
 namespace qx2 {
 
 class MouseDriver {
-public:
+  public:
     // A press is never lost to a program that polls the buttons: function 3 reports it until the
     // program has read the buttons once after the press came, and for at least
     // kMinimumPressHold (a serial mouse sends a press and its release a packet apart); only
@@ -64,7 +64,8 @@ public:
     // ---- int 33h.
     // Function 0: the driver set up for the present video mode; the number of buttons.
     int reset();
-    // Function 3. Every press delivered so far has now been seen.
+    // Function 3. Every press delivered so far has now been seen; after the reading the host
+    // is asked for input (what it gives shows at the next reading).
     Status readStatus();
     // Function 4: kept inside the ranges and on the granularity.
     void setPosition(int x, int y);
@@ -76,7 +77,7 @@ public:
     // Decodes the registers of an int 33h call; without a driver they stay as they are.
     void handleInterrupt(Regs& r);
 
-private:
+  private:
     struct HostEvent {
         bool move;
         int x, y;
@@ -96,7 +97,7 @@ private:
     std::uint8_t buttons_ = 0;
     std::uint16_t handlerMask_ = 0;
     FarPtr handler_;
-    Nanoseconds pressedAt_[3] = {};  // when each button's present press was delivered
+    Nanoseconds pressedAt_[3] = {};   // when each button's present press was delivered
     std::uint8_t unreadPresses_ = 0;  // delivered presses function 3 has not yet reported
 
     int hostX_ = 320, hostY_ = 100;

@@ -10,7 +10,7 @@
 namespace qx2 {
 
 class PrinterBios {
-public:
+  public:
     static constexpr std::uint8_t kNoPrinter = 0x30;  // selected and out of paper: no port there
 
     PrinterBios(PrinterPort& port, InputWait& input) : port_(port), input_(input) {}
@@ -22,7 +22,7 @@ public:
     // Decodes the registers of an int 17h call.
     void handleInterrupt(Regs& r);
 
-private:
+  private:
     PrinterPort& port_;
     InputWait& input_;
 };

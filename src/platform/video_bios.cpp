@@ -8,13 +8,30 @@
 namespace qx2 {
 namespace {
 
-bool isTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
+bool isTextMode(std::uint8_t mode) {
+    return mode <= 3 || mode == 7;
+}
 
 const std::uint8_t* romFont(int height) {
     return height == 8 ? kRomFont8x8 : height == 14 ? kRomFont8x14 : kRomFont8x16;
 }
 
-bool isControl(std::uint8_t ch) { return ch == 0x07 || ch == 0x08 || ch == 0x0A || ch == 0x0D; }
+// The character cell of the adapter's text modes, in scan lines.
+int textCellHeight(Adapter adapter) {
+    switch (adapter) {
+        case Adapter::cga:
+            return 8;
+        case Adapter::ega:
+        case Adapter::mda:
+            return 14;
+        default:
+            return 16;
+    }
+}
+
+bool isControl(std::uint8_t ch) {
+    return ch == 0x07 || ch == 0x08 || ch == 0x0A || ch == 0x0D;
+}
 
 }  // namespace
 
@@ -23,7 +40,9 @@ int VideoBios::textRows() const {
     return rows == 0 ? 25 : rows + 1;
 }
 
-int VideoBios::columns() const { return std::max<int>(1, data_.word(bda::kColumns)); }
+int VideoBios::columns() const {
+    return std::max<int>(1, data_.word(bda::kColumns));
+}
 
 std::uint32_t VideoBios::cellAddress(int row, int column) const {
     const std::uint32_t base =
@@ -68,20 +87,15 @@ void VideoBios::setMode(std::uint8_t request) {
     data_.setWord(bda::kPageSize, 0x1000);
     data_.setByte(bda::kModeSelect, 0x29);
     data_.setByte(bda::kPaletteSelect, 0x30);
-    int height = 16;
-    switch (adapter_) {
-        case Adapter::ega: height = 14; break;
-        case Adapter::cga: height = 8; break;
-        case Adapter::mda: height = 14; break;
-        default: height = 16; break;
-    }
+    const int height = textCellHeight(adapter_);
     video_.programTextMode(mode, height, !keepMemory);
     video_.setModeSelect(0x29);
     if (isEgaClass(adapter_)) {
         data_.setByte(bda::kRows, 24);
         data_.setWord(bda::kCharHeight, static_cast<std::uint16_t>(height));
         video_.loadFont(romFont(height), 256, 0, height, 0);
-        video_.loadDefaultPalette(mono, false);  // a mono monitor on a colour mode: grey by the monitor
+        // A mono monitor on a colour mode is made grey by the monitor, not the palette.
+        video_.loadDefaultPalette(mono, false);
         std::uint8_t flags = 0x10;  // 400 lines
         if (adapter_ == Adapter::ega) flags = 0x00;
         if (adapter_ == Adapter::vga || adapter_ == Adapter::vgaMono) flags |= 0x01;
@@ -95,15 +109,17 @@ void VideoBios::setMode(std::uint8_t request) {
 }
 
 VideoBios::ModeState VideoBios::modeState() const {
-    return {static_cast<std::uint8_t>(data_.byte(bda::kVideoMode) | (data_.byte(bda::kEgaMisc) & 0x80)),
-            data_.word(bda::kColumns), data_.byte(bda::kActivePage)};
+    return {
+        static_cast<std::uint8_t>(data_.byte(bda::kVideoMode) | (data_.byte(bda::kEgaMisc) & 0x80)),
+        data_.word(bda::kColumns), data_.byte(bda::kActivePage)};
 }
 
 void VideoBios::setBlink(bool blink) {
     if (!isEgaClass(adapter_)) return;
     video_.setBlinkEnabled(blink);
-    data_.setByte(bda::kModeSelect, static_cast<std::uint8_t>((data_.byte(bda::kModeSelect) & ~0x20) |
-                                                              (blink ? 0x20 : 0x00)));
+    data_.setByte(
+        bda::kModeSelect,
+        static_cast<std::uint8_t>((data_.byte(bda::kModeSelect) & ~0x20) | (blink ? 0x20 : 0x00)));
     reprogrammed_ = true;
 }
 
@@ -116,10 +132,14 @@ std::optional<VideoBios::EgaInfo> VideoBios::egaInfo() const {
 
 std::optional<std::uint16_t> VideoBios::displayCombination() const {
     switch (adapter_) {
-        case Adapter::vga: return 0x0008;      // VGA, colour monitor
-        case Adapter::vgaMono: return 0x0007;  // VGA, monochrome monitor
-        case Adapter::mcga: return 0x000C;     // MCGA, colour monitor
-        default: return std::nullopt;          // the function is not there
+        case Adapter::vga:
+            return 0x0008;  // VGA, colour monitor
+        case Adapter::vgaMono:
+            return 0x0007;  // VGA, monochrome monitor
+        case Adapter::mcga:
+            return 0x000C;  // MCGA, colour monitor
+        default:
+            return std::nullopt;  // the function is not there
     }
 }
 
@@ -179,8 +199,9 @@ void VideoBios::scrollUp(int lines, std::uint8_t fill, int top, int left, int bo
 std::uint16_t VideoBios::readCharAttr() const {
     const std::uint16_t position = data_.word(bda::cursorPosition(0));
     const std::uint32_t base = data_.byte(bda::kVideoMode) == 7 ? 0xB0000u : 0xB8000u;
-    return bus_.readWord(base + static_cast<std::uint32_t>(
-                                    (highByte(position) * data_.word(bda::kColumns) + lowByte(position)) * 2));
+    return bus_.readWord(
+        base + static_cast<std::uint32_t>(
+                   (highByte(position) * data_.word(bda::kColumns) + lowByte(position)) * 2));
 }
 
 void VideoBios::writeCharAttr(int page, std::uint8_t character, std::uint8_t attribute, int count) {
@@ -226,7 +247,8 @@ void VideoBios::teletype(std::uint8_t character, int page, int attribute) {
     }
     if (row >= rows) {
         // The new bottom row takes the attribute of the cell at the cursor.
-        const std::uint8_t fill = bus_.readByte(cellAddress(rows - 1, std::min(column, columns - 1)) + 1);
+        const std::uint8_t fill =
+            bus_.readByte(cellAddress(rows - 1, std::min(column, columns - 1)) + 1);
         scrollUp(1, fill, 0, 0, rows - 1, columns - 1);
         row = rows - 1;
     }
@@ -245,10 +267,12 @@ void VideoBios::writeString(int page, int row, int column, FarPtr text, int coun
     setCursorPosition(page, row, column);
     const bool pairs = layout == StringLayout::characterAttributePairs;
     for (int i = 0; i < count; ++i) {
-        const FarPtr at{static_cast<std::uint16_t>(text.offset + (pairs ? i * 2 : i)), text.segment};
+        const FarPtr at{static_cast<std::uint16_t>(text.offset + (pairs ? i * 2 : i)),
+                        text.segment};
         const std::uint8_t ch = bus_.readByte(at);
         const int cellAttribute =
-            pairs ? bus_.readByte(FarPtr{static_cast<std::uint16_t>(at.offset + 1), text.segment}) : attribute;
+            pairs ? bus_.readByte(FarPtr{static_cast<std::uint16_t>(at.offset + 1), text.segment})
+                  : attribute;
         teletype(ch, page, isControl(ch) ? -1 : cellAttribute);
     }
     if (!moveCursor) setCursorPosition(page, highByte(saved), lowByte(saved));
@@ -267,9 +291,12 @@ void VideoBios::setCharHeightAndRows(int height) {
 void VideoBios::loadFont(FarPtr glyphs, int count, int firstCode, int height, int block,
                          bool recalculate) {
     if (!isEgaClass(adapter_)) return;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * static_cast<std::size_t>(height));
+    if (height < 1 || height > kMaxCharHeight) return;  // no cell the adapter can show
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) *
+                                    static_cast<std::size_t>(height));
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = bus_.readByte(FarPtr{static_cast<std::uint16_t>(glyphs.offset + i), glyphs.segment});
+        bytes[i] =
+            bus_.readByte(FarPtr{static_cast<std::uint16_t>(glyphs.offset + i), glyphs.segment});
     }
     video_.loadFont(bytes.data(), count, firstCode, height, block);
     if (recalculate) setCharHeightAndRows(height);
@@ -292,7 +319,8 @@ void VideoBios::loadRomFont(int height, int block, bool recalculate) {
     data_.setByte(bda::kActivePage, 0);
     data_.setWord(bda::kPageStart, 0);
     video_.setStartAddress(0);
-    const std::uint16_t shape = makeWord(static_cast<std::uint8_t>(height - 2), static_cast<std::uint8_t>(height - 1));
+    const std::uint16_t shape =
+        makeWord(static_cast<std::uint8_t>(height - 2), static_cast<std::uint8_t>(height - 1));
     setCursorShape(shape);
     data_.setWord(bda::kCursorEnd, shape);
 }
@@ -301,9 +329,10 @@ void VideoBios::selectCharacterMaps(std::uint8_t maps) {
     if (isEgaClass(adapter_)) video_.selectCharacterMaps(maps);
 }
 
-VideoBios::FontInfo VideoBios::fontInfo(std::uint8_t table) const {
-    return {data_.word(bda::kCharHeight), data_.byte(bda::kRows),
-            FarPtr{static_cast<std::uint16_t>(table * 0x1000), 0xC000}};
+std::optional<VideoBios::FontInfo> VideoBios::fontInfo(std::uint8_t table) const {
+    if (!isEgaClass(adapter_)) return std::nullopt;
+    return FontInfo{data_.word(bda::kCharHeight), data_.byte(bda::kRows),
+                    FarPtr{static_cast<std::uint16_t>(table * 0x1000), 0xC000}};
 }
 
 // ---- The interrupt: registers to typed calls.
@@ -347,25 +376,36 @@ void VideoBios::handleInterrupt(Regs& r) {
             if (r.al() == 0x03) setBlink(r.bl() != 0);
             return;
         case 0x11: {
-            if (!isEgaClass(adapter_)) return;
             const std::uint8_t function = r.al();
             if (function == 0x30) {
-                const FontInfo info = fontInfo(r.bh());
-                r.cx = static_cast<std::uint16_t>(info.charHeight);
-                r.setDl(static_cast<std::uint8_t>(info.lastRow));
-                r.es = info.table.segment;
-                r.bp = info.table.offset;
+                if (const auto info = fontInfo(r.bh())) {
+                    r.cx = static_cast<std::uint16_t>(info->charHeight);
+                    r.setDl(static_cast<std::uint8_t>(info->lastRow));
+                    r.es = info->table.segment;
+                    r.bp = info->table.offset;
+                }
                 return;
             }
             const bool recalculate = function >= 0x10 && function < 0x20;
             const int block = r.bl() & 7;
             switch (function & 0x0F) {
-                case 0x00: loadFont(FarPtr{r.bp, r.es}, r.cx, r.dx, r.bh(), block, recalculate); return;
-                case 0x01: loadRomFont(14, block, recalculate); return;
-                case 0x02: loadRomFont(8, block, recalculate); return;
-                case 0x03: selectCharacterMaps(r.bl()); return;
-                case 0x04: loadRomFont(16, block, recalculate); return;
-                default: return;
+                case 0x00:
+                    loadFont(FarPtr{r.bp, r.es}, r.cx, r.dx, r.bh(), block, recalculate);
+                    return;
+                case 0x01:
+                    loadRomFont(14, block, recalculate);
+                    return;
+                case 0x02:
+                    loadRomFont(8, block, recalculate);
+                    return;
+                case 0x03:
+                    selectCharacterMaps(r.bl());
+                    return;
+                case 0x04:
+                    loadRomFont(16, block, recalculate);
+                    return;
+                default:
+                    return;
             }
         }
         case 0x12:
@@ -380,9 +420,10 @@ void VideoBios::handleInterrupt(Regs& r) {
             return;
         case 0x13:
             if (r.al() <= 3) {
-                writeString(r.bh(), r.dh(), r.dl(), FarPtr{r.bp, r.es}, r.cx,
-                            (r.al() & 2) ? StringLayout::characterAttributePairs : StringLayout::characters,
-                            r.bl(), (r.al() & 1) != 0);
+                writeString(
+                    r.bh(), r.dh(), r.dl(), FarPtr{r.bp, r.es}, r.cx,
+                    (r.al() & 2) ? StringLayout::characterAttributePairs : StringLayout::characters,
+                    r.bl(), (r.al() & 1) != 0);
             }
             return;
         case 0x1A:

@@ -16,7 +16,9 @@
 namespace qx2 {
 
 class VideoBios {
-public:
+  public:
+    static constexpr int kMaxCharHeight = 32;  // the cell heights the CRT controller can count
+
     // Function 03h.
     struct Cursor {
         int row, column;
@@ -67,14 +69,15 @@ public:
     // Function 10h, AL=03h (EGA class only): blinking or bright backgrounds.
     void setBlink(bool blink);
     // Function 11h, AL=00h/10h: `count` glyphs of `height` lines from `glyphs`, for codes from
-    // `firstCode` in character map `block`; `recalculate` sets rows and cell height to fit.
+    // `firstCode` in character map `block`; `recalculate` sets rows and cell height to fit. A
+    // height outside 1-32 lines loads nothing.
     void loadFont(FarPtr glyphs, int count, int firstCode, int height, int block, bool recalculate);
     // Function 11h, AL=01h/02h/04h and 11h/12h/14h: the ROM font of that height.
     void loadRomFont(int height, int block, bool recalculate);
     // Function 11h, AL=03h.
     void selectCharacterMaps(std::uint8_t maps);
-    // Function 11h, AL=30h.
-    FontInfo fontInfo(std::uint8_t table) const;
+    // Function 11h, AL=30h: nothing on adapters without it.
+    std::optional<FontInfo> fontInfo(std::uint8_t table) const;
     // Function 12h, BL=10h: nothing on adapters without it.
     std::optional<EgaInfo> egaInfo() const;
     // Function 1Ah, AL=00h: the display combination code (BX) of a VGA or MCGA BIOS.
@@ -97,7 +100,7 @@ public:
     // leaves for the prompt and does not count as taking over the display.
     bool writingConsole() const { return writingConsole_; }
 
-private:
+  private:
     int textRows() const;
     int columns() const;
     // Linear address of a cell of the active page.

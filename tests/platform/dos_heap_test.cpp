@@ -41,8 +41,8 @@ TEST(DosHeap, RefusesWhatWouldPassTheLimitOrTheEndOfMemory) {
 TEST(DosHeap, ReleasingWhatIsNoBlockChangesNothing) {
     DosHeap heap(kStart, 0x80000);
     const FarPtr a = heap.allocate(100);
-    heap.release(FarPtr{4, a.segment});         // inside the block, not its start
-    heap.release(FarPtr{0, kStart + 0x100});    // never handed out
+    heap.release(FarPtr{4, a.segment});       // inside the block, not its start
+    heap.release(FarPtr{0, kStart + 0x100});  // never handed out
     heap.release(FarPtr{});
     EXPECT_EQ(heap.inUse(), 100u);
     heap.release(a);

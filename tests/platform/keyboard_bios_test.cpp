@@ -27,7 +27,8 @@ TEST(KeyboardBios, KeystrokesComeOutInOrderAcrossTheBufferEnd) {
     int stored = 0, taken = 0;
     for (int round = 1; round <= 20; ++round) {
         for (int i = 0; i < round % KeyboardBios::kCapacity + 1; ++i) {
-            ASSERT_TRUE(k.bios.store(static_cast<std::uint8_t>(stored >> 8), static_cast<std::uint8_t>(stored)));
+            ASSERT_TRUE(k.bios.store(static_cast<std::uint8_t>(stored >> 8),
+                                     static_cast<std::uint8_t>(stored)));
             ++stored;
         }
         while (!k.bios.empty()) {

@@ -95,7 +95,7 @@ TEST(MouseDriver, TheHandlerIsCalledOnlyForConditionsItAskedFor) {
     m.driver.reset();
     m.driver.move(100, 100);
     EXPECT_FALSE(m.driver.deliverEvent(0).has_value());  // no handler yet
-    m.driver.setEventHandler(0x02, kHandler);             // left presses only
+    m.driver.setEventHandler(0x02, kHandler);            // left presses only
     m.driver.move(200, 100);
     EXPECT_FALSE(m.driver.deliverEvent(0).has_value());
     m.driver.move(203, 100);  // the same cell: no movement at all
