@@ -186,6 +186,7 @@ void decodeText(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t
                 }
             }
             cell->code = code;
+            cell->formerCode = video.formerCharacters[byteOffset];
             cell->attribute = attr;
             cell->map = (attr & 0x08) ? 0 : 1;
             cell->cursor = address == cursor.location;

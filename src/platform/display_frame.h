@@ -59,7 +59,8 @@ constexpr std::uint64_t nextBlinkRefresh(std::uint64_t refresh) {
 
 struct TextCell {
     std::uint8_t code = 0x20;
-    std::uint8_t attribute = 0x07;  // as in text memory
+    std::uint8_t formerCode = 0x20;  // what the cell held before its character last changed
+    std::uint8_t attribute = 0x07;   // as in text memory
     std::uint8_t map = 0;           // the character map: 0 A (attribute bit 3 set), 1 B
     bool blinks = false;            // hidden in the off half of the blink
     bool underline = false;         // monochrome underline, on the frame's underline line

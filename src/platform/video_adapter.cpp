@@ -62,6 +62,7 @@ std::uint8_t egaComponent(int colour, int primaryBit, int secondaryBit) {
 
 VideoAdapter::VideoAdapter(Adapter adapter) : adapter_(adapter), timing_(timingFor(adapter)) {
     for (auto& plane : planes) plane.assign(kPlaneSize, 0);
+    formerCharacters.assign(kPlaneSize, 0);
     if (adapter_ == Adapter::mcga) mcgaGraphics_.assign(kPlaneSize, 0);
 }
 
@@ -122,17 +123,17 @@ void VideoAdapter::writeMemory(std::uint32_t a, std::uint8_t value) {
     if (adapter_ == Adapter::mda || adapter_ == Adapter::cga) {
         const std::uint32_t o = adapter_ == Adapter::mda ? (a - 0xB0000) & 0x0FFF
                                                           : (a - 0xB8000) & 0x3FFF;
-        planes[o & 1][o] = value;
+        store(o & 1, o, value);
         return;
     }
     if (adapter_ == Adapter::mcga) {
         if (a < 0xB0000) {
             mcgaGraphics_[a - 0xA0000] = value;
-            if (mode13h) planes[(a - 0xA0000) & 3][a - 0xA0000] = value;
+            if (mode13h) store((a - 0xA0000) & 3, a - 0xA0000, value);
             return;
         }
         const std::uint32_t o = (a - 0xB8000) & 0x7FFF;
-        planes[o & 1][o] = value;
+        store(o & 1, o, value);
         return;
     }
     const int map = memoryMap();
@@ -145,8 +146,14 @@ void VideoAdapter::writeMemory(std::uint32_t a, std::uint8_t value) {
         selected &= (o & 1) ? 0b1010u : 0b0101u;
     }
     for (int p = 0; p < 4; ++p) {
-        if (selected & (1u << p)) planes[p][o] = value;
+        if (selected & (1u << p)) store(p, o, value);
     }
+}
+
+void VideoAdapter::store(unsigned plane, std::uint32_t offset, std::uint8_t value) {
+    std::uint8_t& byte = planes[plane][offset];
+    if (plane == 0 && byte != value) formerCharacters[offset] = byte;
+    byte = value;
 }
 
 bool VideoAdapter::handlesPort(std::uint16_t port) const {
@@ -352,7 +359,7 @@ void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
     }
     if (clearMemory) {
         for (std::uint32_t o = 0; o < 0x8000; o += 2) {
-            planes[0][o] = 0x20;
+            planes[0][o] = formerCharacters[o] = 0x20;
             planes[1][o + 1] = 0x07;
         }
     }

@@ -143,6 +143,10 @@ public:
 
     // The registers and memory. The fields stay open for tests; see writeGeneration().
     std::array<std::vector<std::uint8_t>, 4> planes;
+    // Each byte of plane 0 as it was before its last change. In text modes plane 0 holds the
+    // characters: this is what a cell held before a program last re-coded it, for front ends
+    // that show characters rather than glyphs (the arrow pointer re-codes the cells it covers).
+    std::vector<std::uint8_t> formerCharacters;
     std::array<std::uint8_t, 0x19> crtc{};
     std::uint8_t crtcIndex = 0;
     std::array<std::uint8_t, 5> sequencer{};
@@ -164,6 +168,7 @@ public:
     LatchedDisplay latched;
 
 private:
+    void store(unsigned plane, std::uint32_t offset, std::uint8_t value);
     std::uint8_t readStatus(Nanoseconds now) const;
     bool answersColourPorts() const;
     bool answersMonoPorts() const;

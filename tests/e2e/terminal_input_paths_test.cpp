@@ -95,7 +95,7 @@ private:
         const std::vector<terminal::InputEvent> events = parser_.take();
         if (events.empty()) return;
         terminal::ScreenModel shown;
-        terminal::buildScreen(machine.display(), 80, 25, terminal::BlockStyle::quadrants, shown);
+        terminal::buildScreen(machine.display(), 80, 25, shown);
         input_.startRead();
         for (const terminal::InputEvent& event : events) {
             using Type = terminal::InputEvent::Type;

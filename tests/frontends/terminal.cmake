@@ -7,7 +7,8 @@ target_link_libraries(terminal_input_test PRIVATE qx2_terminal_io)
 pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 qx2_add_test(terminal_screen_test ${CMAKE_CURRENT_LIST_DIR}/terminal_screen_test.cpp
              ${CMAKE_CURRENT_LIST_DIR}/terminal_colours_test.cpp)
-target_link_libraries(terminal_screen_test PRIVATE qx2_terminal_io PkgConfig::VTERM)
+# The arrow pointer's cells are checked with the program's own pointer drawing them.
+target_link_libraries(terminal_screen_test PRIVATE qx2_terminal_io qx2_program PkgConfig::VTERM)
 
 # The whole program in a real terminal (tmux): keys, resizing, Ctrl+C, stop and crash signals, a
 # picture, the "Out of Memory!" way out, and the terminal left as it was each time. Its cases run

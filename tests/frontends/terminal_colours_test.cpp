@@ -82,7 +82,7 @@ TEST(TerminalColours, EqualTheScanOutsForEveryAdapterAndAttribute) {
         const DisplayFrame& frame = m->displayAt(0);
         const Picture picture = scanOut(frame);
         ScreenModel screen;
-        buildScreen(frame, 80, 25, BlockStyle::quadrants, screen);
+        buildScreen(frame, 80, 25, screen);
         const int cellWidth = picture.width / 80;
         const int charHeight = picture.height / screen.height;
         ASSERT_EQ(screen.width, 80);

@@ -129,7 +129,11 @@ const std::vector<Case>& cases() {
          {mouse(0, 0, 2), mouse(0, 0, 6), mouse(0, 0, 4)}},
         {"motion without buttons", "\x1b[<35;80;25M", {mouse(79, 24, 0)}},
         {"mouse with Shift, Alt and Ctrl", "\x1b[<28;2;3M", {mouse(1, 2, 1, 0x02 | 0x08 | 0x04)}},
-        {"wheel ignored", "\x1b[<64;5;5M\x1b[<65;5;5M", {}},
+        {"wheel notch away, towards: three Up, three Down", "\x1b[<64;5;5M\x1b[<65;5;5M",
+         {key(0x48, 0), key(0x48, 0), key(0x48, 0), key(0x50, 0), key(0x50, 0), key(0x50, 0)}},
+        {"wheel with Ctrl still scrolls", "\x1b[<80;5;5M", {key(0x48, 0), key(0x48, 0), key(0x48, 0)}},
+        {"sideways wheel ignored, buttons untouched", "\x1b[<66;5;5M\x1b[<67;5;5M\x1b[<35;6;6M",
+         {mouse(5, 5, 0)}},
         {"mode reports", "\x1b[?2026;2$y\x1b[?1016;0$y", {modeReport(2026, 2), modeReport(1016, 0)}},
         {"cell size report", "\x1b[6;16;8t", {cellSize(8, 16)}},
         // Hostile or broken input: numbers are bounded, over-long sequences dropped whole.
@@ -164,6 +168,39 @@ TEST(TerminalInput, SplitAcrossReadsGivesTheSameEvents) {
             parser.expire(1000 + kTimeout - 1);
             parser.feed(c.input.substr(cut), 1000 + kTimeout - 1);
             parser.expire(1000 + 3 * kTimeout);
+            EXPECT_EQ(parser.take(), c.expected) << c.what << " cut at " << cut;
+        }
+    }
+}
+
+// Characters with the eighth bit set: text, unless the terminal's Meta key sets that bit (then
+// Alt with the lower seven bits), in UTF-8 and as raw bytes, whole or split across reads.
+TEST(TerminalInput, EighthBitIsTextOrMeta) {
+    const struct {
+        const char* what;
+        bool meta;
+        std::string input;
+        std::vector<InputEvent> expected;
+    } cases[] = {
+        {"a acute typed", false, "\xc3\xa1", {key(0, 0xA0)}},
+        {"e acute and a shade", false, "\xc3\xa9\xe2\x96\x91", {key(0, 0x82), key(0, 0xB0)}},
+        {"a Latin-1 byte, the next ones kept", false, "\xe1" "bc", {key(0, 0xA0), key(0x30, 'b'), key(0x2E, 'c')}},
+        {"a Latin-1 byte at the end", false, "x\xe9", {key(0x2D, 'x'), key(0, 0x82)}},
+        {"a C1 control is nothing", false, "\xc2\x81" "a", {key(0x1E, 'a')}},
+        {"Alt+A from UTF-8", true, "\xc3\xa1", {key(0x1E, 0)}},
+        {"Alt+A as a raw byte", true, "\xe1", {key(0x1E, 0)}},
+        {"Alt+Shift+A", true, "\xc3\x81", {key(0x1E, 0)}},
+        {"Alt+X, Alt+1", true, "\xc3\xb8\xc2\xb1", {key(0x2D, 0), key(0x78, 0)}},
+        {"Alt+E as a raw byte between letters", true, "a\xe5" "b", {key(0x1E, 'a'), key(0x12, 0), key(0x30, 'b')}},
+        {"other characters stay text", true, "\xe2\x96\x91", {key(0, 0xB0)}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut = 0; cut < c.input.size(); ++cut) {
+            InputParser parser(kTimeout);
+            parser.setEighthBitIsMeta(c.meta);
+            parser.feed(c.input.substr(0, cut), 1000);
+            parser.feed(c.input.substr(cut), 1001);
+            parser.expire(1001 + kTimeout);
             EXPECT_EQ(parser.take(), c.expected) << c.what << " cut at " << cut;
         }
     }

@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "../pointer/pointer_machine.h"
 #include "common/cp437.h"
 #include "frontends/terminal/cell_renderer.h"
 #include "frontends/terminal/screen_model.h"
 #include "platform/machine.h"
-#include "platform/rom_fonts.h"
 #include "platform/scanout.h"
 
 namespace qx2::terminal {
@@ -46,10 +48,9 @@ void fillPattern(Machine& m) {
     putCell(m, 79, 24, 0xBC, 0xCE);  // ╝ on a bright background
 }
 
-ScreenModel model(Machine& m, int columns = 80, int rows = 25,
-                  BlockStyle style = BlockStyle::quadrants) {
+ScreenModel model(Machine& m, int columns = 80, int rows = 25) {
     ScreenModel s;
-    buildScreen(decodeDisplay(m.video(), false, 0), columns, rows, style, s);
+    buildScreen(decodeDisplay(m.video(), false, 0), columns, rows, s);
     return s;
 }
 
@@ -110,6 +111,10 @@ Expected expectedAt(Machine& m, int x, int y) {
 
 // The ANSI number of each PC colour: the PC counts blue, green, red; ANSI red, green, blue.
 constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+// The PC's 16 text colours.
+constexpr std::uint32_t kPcRgb[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 TEST(TerminalScreen, TruecolorCellsMatchTheMachine) {
     auto m = textMachine();
@@ -243,19 +248,95 @@ TEST(TerminalScreen, SmallTerminalGetsAMessageThenThePicture) {
     auto m = textMachine();
     fillPattern(*m);
     CellRenderer renderer(ColourMode::truecolor);
-    VTerminal small(60, 20);
-    small.feed(renderer.frame(model(*m), 60, 20));
+    struct SmallCase {
+        int columns, rows;
+    };
+    for (const SmallCase& c : {SmallCase{60, 20}, SmallCase{79, 25}, SmallCase{80, 23}}) {
+        VTerminal small(c.columns, c.rows);
+        small.feed(renderer.frame(model(*m, c.columns, c.rows), c.columns, c.rows));
+        std::string all;
+        for (int y = 0; y < c.rows; ++y) all += small.row(y);
+        const std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+        EXPECT_NE(all.find("needs a terminal of at least 80x24"), std::string::npos) << all;
+        EXPECT_NE(all.find(size), std::string::npos) << all;
+        EXPECT_EQ(renderer.frame(model(*m, c.columns, c.rows), c.columns, c.rows), "")
+            << "the message is not repeated on " << size;
+    }
+
+    // A 50-row text screen asks for its own size, less the one row it can do without.
+    ScreenModel tall;
+    tall.resize(80, 50);
+    VTerminal short30(80, 30);
+    short30.feed(renderer.frame(tall, 80, 30));
     std::string all;
-    for (int y = 0; y < 20; ++y) all += small.row(y);
-    EXPECT_NE(all.find("needs a terminal of at least 80x25"), std::string::npos) << all;
-    EXPECT_NE(all.find("60x20"), std::string::npos);
-    EXPECT_EQ(renderer.frame(model(*m), 60, 20), "") << "the message is not repeated";
+    for (int y = 0; y < 30; ++y) all += short30.row(y);
+    EXPECT_NE(all.find("needs a terminal of at least 80x49"), std::string::npos) << all;
 
     // Enlarged: everything is drawn again, on the whole screen.
     VTerminal large(100, 30);
     large.feed(renderer.frame(model(*m), 100, 30));
     for (int y = 0; y < 25; ++y) {
         for (int x = 0; x < 80; ++x) ASSERT_EQ(large.ch(x, y), expectedAt(*m, x, y).ch);
+    }
+}
+
+// 80x24: the screen without its bottom row, the cursor where it is unless it is in that row,
+// and the screen whole again once the terminal has 25 rows.
+TEST(TerminalScreen, TwentyFourRowsLeaveOutTheBottomRow) {
+    auto m = textMachine();
+    fillPattern(*m);
+    m->videoBios().setCursorShape(0x0607);
+    m->videoBios().setCursorPosition(0, 23, 5);
+    CellRenderer renderer(ColourMode::truecolor);
+    VTerminal vt(80, 24);
+    const ScreenModel screen = model(*m, 80, 24);
+    EXPECT_EQ(screen.omittedRow, 24);
+    vt.feed(renderer.frame(screen, 80, 24));
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const Expected e = expectedAt(*m, x, y);
+            ASSERT_EQ(vt.ch(x, y), e.ch) << "cell " << x << "," << y;
+            ASSERT_EQ(vt.rgb(vt.cell(x, y).bg), textColour(m->video(), false, e.bgIndex));
+        }
+    }
+    EXPECT_EQ(vt.cursor().row, 23);
+    EXPECT_EQ(vt.cursor().col, 5);
+
+    // Changes in the left-out row send nothing; a cursor there is hidden.
+    putCell(*m, 7, 24, 'Z', 0x4F);
+    EXPECT_EQ(renderer.frame(model(*m, 80, 24), 80, 24), "");
+    m->videoBios().setCursorPosition(0, 24, 5);
+    EXPECT_NE(renderer.frame(model(*m, 80, 24), 80, 24).find("\x1b[?25l"), std::string::npos);
+
+    VTerminal whole(80, 25);
+    whole.feed(renderer.frame(model(*m, 80, 25), 80, 25));
+    EXPECT_EQ(whole.ch(7, 24), U'Z');
+    EXPECT_EQ(whole.ch(79, 24), expectedAt(*m, 79, 24).ch);
+}
+
+// Whichever row is left out, the rows below it are drawn one up, and the mouse on them points
+// one row further down the screen.
+TEST(TerminalScreen, RowsBelowALeftOutRowMoveUp) {
+    ScreenModel screen;
+    screen.resize(80, 25);
+    for (int y = 0; y < 25; ++y) screen.at(0, y).ch = static_cast<char32_t>('A' + y);
+    screen.omittedRow = 10;
+    CellRenderer renderer(ColourMode::palette16);
+    VTerminal vt(80, 24);
+    vt.feed(renderer.frame(screen, 80, 24));
+    for (int y = 0; y < 24; ++y) EXPECT_EQ(vt.ch(0, y), static_cast<char32_t>('A' + (y < 10 ? y : y + 1)));
+
+    struct RowCase {
+        int y, cellHeight;  // terminal cell row, or pixel row when cellHeight is set
+        int driverY;        // on a 640x200 driver screen: 8 per row
+    };
+    const RowCase cases[] = {
+        {9, 0, 72}, {10, 0, 88}, {23, 0, 192}, {40, 0, 192},
+        {9 * 16 + 8, 16, 76}, {10 * 16 + 8, 16, 92}, {23 * 16 + 15, 16, 199},
+    };
+    for (const RowCase& c : cases) {
+        EXPECT_EQ(pointerToDriver(screen, 3, c.y, c.cellHeight ? 8 : 0, c.cellHeight).y, c.driverY)
+            << "terminal " << (c.cellHeight ? "pixel" : "row") << " " << c.y;
     }
 }
 
@@ -311,46 +392,83 @@ TEST(TerminalScreen, CursorIsPlacedWhereTheHardwareShowsIt) {
     EXPECT_NE(renderer.frame(model(*m), 80, 25).find("\x1b[?25l"), std::string::npos);
 }
 
-TEST(TerminalScreen, BlocksApproximateGlyphs) {
-    struct GlyphCase {
+// The program's arrow pointer re-codes the cells under it and redefines their glyphs; the
+// terminal shows the characters it covers, and its tip as one cell in swapped colours.
+TEST(TerminalScreen, ArrowPointerShowsTheCoveredTextWithItsTipSwapped) {
+    struct PointerCase {
         const char* what;
-        std::uint8_t top, middle, bottom;  // rows 0-5, 6-10, 11-15 of a 16-row glyph
-        char32_t quadrant, sextant;
+        int x, y;  // the arrow's tip in driver pixels (640x400)
     };
-    const GlyphCase cases[] = {
-        {"empty", 0x00, 0x00, 0x00, U' ', U' '},
-        {"full", 0xFF, 0xFF, 0xFF, U'\u2588', U'\u2588'},
-        {"left column", 0xF0, 0xF0, 0xF0, U'\u258C', U'\u258C'},
-        {"right column", 0x0F, 0x0F, 0x0F, U'\u2590', U'\u2590'},
-        {"top third", 0xFF, 0x00, 0x00, U'\u2580', U'\U0001FB02'},
-        {"upper left only", 0xF0, 0x00, 0x00, U'\u2598', U'\U0001FB00'},
-        {"bottom right", 0x00, 0x00, 0x0F, U'\u2597', U'\U0001FB1E'},
-        {"sparse dots stay off", 0x11, 0x11, 0x11, U' ', U' '},
+    const PointerCase cases[] = {
+        {"at the start, over the first cell", 0, 0},
+        {"inside a cell", 8 * 30 + 5, 16 * 10 + 9},
+        {"at the right edge", 8 * 79 + 7, 16 * 6},
+        {"at the bottom edge", 8 * 12, 16 * 24 + 3},
+        {"in the bottom right corner", 639, 399},
+        {"one cell from the corner", 8 * 78, 16 * 23},
     };
-    for (const auto& c : cases) {
-        std::uint8_t glyph[16];
-        for (int y = 0; y < 16; ++y) glyph[y] = y < 5 ? c.top : y < 10 ? c.middle : c.bottom;
-        EXPECT_EQ(blockForGlyph(glyph, 16, BlockStyle::quadrants), c.quadrant) << c.what;
-        EXPECT_EQ(blockForGlyph(glyph, 16, BlockStyle::sextants), c.sextant) << c.what;
+    for (const PointerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        pointer_test::PointerMachine pc(pointer_test::personalityFor(Adapter::vga));
+        Machine& m = pc.machine;
+        // Every cell its own letter and colours, so that a misplaced one shows.
+        for (int y = 0; y < 25; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                pc.setCell(y, x, static_cast<std::uint8_t>('!' + (y * 7 + x) % 90),
+                           static_cast<std::uint8_t>(0x10 + (x * 3 + y) % 0x6F));
+            }
+        }
+        // Box drawing that happens to use one of the pointer's codes, far from it.
+        pc.setCell(c.y < 200 ? 20 : 2, 40, 209, 0x1E);
+        const std::vector<std::uint8_t> text = pc.textMemory();
+        mouseInit();
+        ASSERT_EQ(mouseState.graphical, 1);
+        pc.move(320, 200);
+        pc.move(c.x, c.y);
+        const int tipColumn = c.x / 8, tipRow = c.y / 16;
+        ASSERT_EQ(pc.character(tipRow, tipColumn), 208) << "the program re-coded the tip's cell";
+
+        CellRenderer renderer(ColourMode::truecolor);
+        VTerminal vt(80, 25);
+        vt.feed(renderer.frame(model(m), 80, 25));
+        for (int y = 0; y < 25; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const std::size_t at = static_cast<std::size_t>((y * 80 + x) * 2);
+                const std::uint8_t attr = text[at + 1];
+                std::uint32_t fg = textColour(m.video(), false, attr & 15);
+                std::uint32_t bg = textColour(m.video(), false, attr >> 4);
+                if (x == tipColumn && y == tipRow) std::swap(fg, bg);
+                ASSERT_EQ(vt.ch(x, y), cp437::toUnicode(text[at])) << "cell " << x << "," << y;
+                ASSERT_EQ(vt.rgb(vt.cell(x, y).fg), fg) << "cell " << x << "," << y;
+                ASSERT_EQ(vt.rgb(vt.cell(x, y).bg), bg) << "cell " << x << "," << y;
+            }
+        }
+
+        // Moved on, the cells it left show their text in their own colours again.
+        pc.move(c.x < 320 ? 600 : 8, c.y < 200 ? 380 : 0);
+        vt.feed(renderer.frame(model(m), 80, 25));
+        const std::size_t at = static_cast<std::size_t>((tipRow * 80 + tipColumn) * 2);
+        EXPECT_EQ(vt.ch(tipColumn, tipRow), cp437::toUnicode(text[at]));
+        EXPECT_EQ(vt.rgb(vt.cell(tipColumn, tipRow).fg),
+                  textColour(m.video(), false, text[at + 1] & 15));
     }
 }
 
-TEST(TerminalScreen, RedefinedGlyphsBecomeBlocksOthersStayText) {
+// Only the pointer's block shows what lies under it: the same codes elsewhere, or in another
+// arrangement, are the characters they are.
+TEST(TerminalScreen, PointerCodesOutsideThePointersBlockShowThemselves) {
     auto m = textMachine();
-    putCell(*m, 10, 3, 208, 0x0F);
-    putCell(*m, 11, 3, 209, 0x0F);
-    putCell(*m, 12, 3, 'A', 0x0F);
-    // The pointer's first glyph becomes an arrow tip: the upper left quarter filled.
+    // Glyphs 208-216 redefined, as while the pointer is in use.
     auto& font = m->video().planes[2];
-    for (int line = 0; line < 16; ++line) {
-        font[208 * 32 + line] = line < 8 ? 0xF0 : 0x00;
-    }
+    for (int code = 208; code <= 216; ++code) font[static_cast<std::size_t>(code * 32)] ^= 0xFF;
+    for (int x = 0; x < 9; ++x) putCell(*m, 10 + x, 3, 'a', 0x07);
+    for (int x = 0; x < 9; ++x) putCell(*m, 10 + x, 3, static_cast<std::uint8_t>(208 + x), 0x07);
+    putCell(*m, 5, 20, 'q', 0x07);
+    putCell(*m, 5, 20, 208, 0x07);  // alone: no block around it
     const ScreenModel screen = model(*m);
-    EXPECT_EQ(screen.at(10, 3).ch, U'\u2598');
-    EXPECT_EQ(screen.at(11, 3).ch, cp437::toUnicode(209)) << "untouched glyph";
-    EXPECT_EQ(screen.at(12, 3).ch, U'A');
-    // The ROM is what the font started as.
-    EXPECT_EQ(std::memcmp(&font[209 * 32], &kRomFont8x16[209 * 16], 16), 0);
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(screen.at(10 + x, 3).ch, cp437::toUnicode(static_cast<std::uint8_t>(208 + x)));
+    EXPECT_EQ(screen.at(5, 20).ch, cp437::toUnicode(208));
+    EXPECT_EQ(screen.at(5, 20).fg, textColour(m->video(), false, 7)) << "no tip";
 }
 
 TEST(TerminalScreen, Mode13hIsHalfBlockPixelsFittedToTheTerminal) {
@@ -427,12 +545,80 @@ TEST(TerminalScreen, PointerPositionsMapToTheDriversScreen) {
 }
 
 TEST(TerminalScreen, ColourModeFromTheEnvironment) {
-    EXPECT_EQ(colourModeFor("truecolor", "xterm"), ColourMode::truecolor);
-    EXPECT_EQ(colourModeFor("24bit", "screen"), ColourMode::truecolor);
-    EXPECT_EQ(colourModeFor(nullptr, "xterm-256color"), ColourMode::palette256);
-    EXPECT_EQ(colourModeFor("", "tmux-256color"), ColourMode::palette256);
-    EXPECT_EQ(colourModeFor(nullptr, "linux"), ColourMode::palette16);
-    EXPECT_EQ(colourModeFor(nullptr, nullptr), ColourMode::palette16);
+    struct EnvironmentCase {
+        const char* override;
+        const char* colorterm;
+        const char* term;
+        std::optional<ColourMode> expected;
+    };
+    const EnvironmentCase cases[] = {
+        {nullptr, "truecolor", "xterm", ColourMode::truecolor},
+        {nullptr, "24bit", "screen", ColourMode::truecolor},
+        {nullptr, nullptr, "xterm-direct", ColourMode::truecolor},
+        {nullptr, nullptr, "xterm-256color", ColourMode::palette256},
+        {"", "", "tmux-256color", ColourMode::palette256},
+        {nullptr, nullptr, "xterm", ColourMode::palette16},
+        {nullptr, nullptr, nullptr, ColourMode::palette16},
+        {nullptr, nullptr, "linux", ColourMode::linuxConsole},
+        {nullptr, "truecolor", "linux", ColourMode::linuxConsole},  // the console has its 16
+        {nullptr, nullptr, "linux-16color", ColourMode::linuxConsole},
+        {nullptr, nullptr, "linux-m", ColourMode::monochrome},
+        {nullptr, nullptr, "vt220", ColourMode::monochrome},
+        {nullptr, nullptr, "xterm-mono", ColourMode::monochrome},
+        {nullptr, nullptr, "dumb", ColourMode::monochrome},
+        {nullptr, nullptr, "cons25", ColourMode::palette8},
+        {"256", "truecolor", "xterm", ColourMode::palette256},
+        {"linux", nullptr, "xterm-256color", ColourMode::linuxConsole},
+        {"mono", nullptr, "linux", ColourMode::monochrome},
+        {"8", nullptr, nullptr, ColourMode::palette8},
+        {"16", nullptr, "linux", ColourMode::palette16},
+        {"truecolor", nullptr, "vt100", ColourMode::truecolor},
+        {"rainbow", nullptr, "xterm", std::nullopt},
+    };
+    for (const EnvironmentCase& c : cases) {
+        EXPECT_EQ(colourModeFor(c.override, c.colorterm, c.term), c.expected)
+            << (c.override ? c.override : "-") << " " << (c.colorterm ? c.colorterm : "-") << " "
+            << (c.term ? c.term : "-");
+    }
+}
+
+// Terminals with fewer colours: what each shows of every attribute. On the Linux console
+// bold brightens the foreground and blink the background, and either is switched off again
+// where the next cell is not bright; 8-colour terminals get bold but never blink; monochrome
+// ones get reverse video where the background is the lighter, bold for bright text.
+TEST(TerminalScreen, LimitedTerminalsGetTheColoursTheyHave) {
+    auto m = textMachine();
+    fillPattern(*m);
+    for (const ColourMode mode : {ColourMode::linuxConsole, ColourMode::palette8,
+                                  ColourMode::monochrome}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        CellRenderer renderer(mode);
+        VTerminal vt(80, 25);
+        vt.feed(renderer.frame(model(*m), 80, 25));
+        for (int y = 0; y < 25; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const Expected e = expectedAt(*m, x, y);
+                const auto c = vt.cell(x, y);
+                ASSERT_EQ(vt.ch(x, y), e.ch) << x << "," << y;
+                ASSERT_EQ(c.attrs.bold != 0, (e.fgIndex & 8) != 0) << x << "," << y;
+                if (mode == ColourMode::monochrome) {
+                    ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&c.fg) && VTERM_COLOR_IS_DEFAULT_BG(&c.bg));
+                    auto light = [](int pc) {
+                        const std::uint32_t rgb = kPcRgb[pc];
+                        return 3 * (rgb >> 16) + 6 * ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+                    };
+                    ASSERT_EQ(c.attrs.reverse != 0, light(e.bgIndex) > light(e.fgIndex)) << x << "," << y;
+                    ASSERT_FALSE(c.attrs.blink);
+                    continue;
+                }
+                ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.fg) && VTERM_COLOR_IS_INDEXED(&c.bg));
+                ASSERT_EQ(c.fg.indexed.idx, kAnsi[e.fgIndex & 7]) << x << "," << y;
+                ASSERT_EQ(c.bg.indexed.idx, kAnsi[e.bgIndex & 7]) << x << "," << y;
+                ASSERT_EQ(c.attrs.blink != 0, mode == ColourMode::linuxConsole && (e.bgIndex & 8))
+                    << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace

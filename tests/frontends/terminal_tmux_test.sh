@@ -1,9 +1,9 @@
 #!/bin/bash
 # qx2 --terminal in a real terminal (tmux): the main screen shows, keys open a pull-down and
 # an article and leave it, a too small terminal gets its message, the pointer follows the
-# mouse, Ctrl+C breaks, stop and crash signals end it, a picture shows in half-block pixels,
-# Ctrl+Break ends it, a small heap ends it with "Out of Memory!", and each time the terminal is
-# left as it was.
+# mouse without hiding text, Ctrl+C breaks, stop and crash signals end it, a picture shows in
+# half-block pixels, Ctrl+Break ends it, a small heap ends it with "Out of Memory!", and each
+# time the terminal is left as it was.
 # Usage: terminal_tmux_test.sh QX2_BINARY VGA_DAT [CASE...]
 # The cases (all when none is named) run side by side, each in a tmux server of its own, and wait
 # for what they expect on the screen rather than for a fixed time.
@@ -52,6 +52,13 @@ shows() { screen | grep -qF -- "$1"; }
 hides() { ! shows "$1"; }
 wait_for() { wait_until "${2:-20}" shows "$1"; }
 wait_gone() { wait_until "${2:-20}" hides "$1"; }
+
+# The main screen's status line (row 23 of 25) on the last row of an 80x24 terminal.
+last_row_is_status() { [[ "$(screen | sed -n 24p)" == *"░▒▓"* ]]; }
+
+# The "r" of "Interviews" in colours of its own: colour changes right before and after it (the
+# "n" before it has its own colour as the entry's hot key).
+pointer_on_r() { tm capture-pane -t t -p -e | grep -qP 'te(\e\[[0-9;]*m)+r(\e\[[0-9;]*m)+views'; }
 
 flags() { tm display -p -t t '#{cursor_flag} #{mouse_any_flag} #{alternate_on}'; }
 
@@ -143,19 +150,26 @@ case_keys() {
     wait_gone "Article :" || fail "Esc did not leave the article"
     wait_for "Editorial" || fail "the pull-down did not come back after the article"
 
-    # Too small, then large enough again.
+    # Too small, then 80x24 (the screen without its bottom row), then large enough again.
     tm resize-window -t t -x 60 -y 20
-    wait_for "needs a terminal of at least 80x25" || fail "no message on a 60x20 terminal"
+    wait_for "needs a terminal of at least 80x24" || fail "no message on a 60x20 terminal"
+    tm resize-window -t t -x 80 -y 23
+    wait_for "this one is 80x23" || fail "no message on an 80x23 terminal"
+    tm resize-window -t t -x 80 -y 24
+    wait_for "Editorial" || fail "the pull-down is not shown on an 80x24 terminal"
+    wait_until 5 last_row_is_status || fail "the 80x24 terminal's last row is not the status line"
     tm resize-window -t t -x 100 -y 30
     wait_for "Articles" || fail "the screen did not come back after enlarging"
 
-    # The mouse: the pointer follows it onto the menu bar's "Interviews".
+    # The mouse: the pointer follows it onto the menu bar's "Interviews", as one cell in its own
+    # colours on the "r", and the word stays readable.
     settle_pull_down
     tm send-keys -t t Escape
     wait_gone "Editorial" || fail "Esc did not close the pull-down"
     wait_for "Interviews" || fail "the menu bar is not shown"
     tm send-keys -t t -l $'\e[<35;24;2M'
-    wait_gone "Interviews" || fail "the pointer did not come to the menu bar"
+    wait_until 20 pointer_on_r || fail "the pointer did not come to the menu bar's Interviews"
+    shows "Interviews" || fail "the pointer hides text"
 
     # Ctrl+C reaches the program, which breaks.
     tm send-keys -t t C-c

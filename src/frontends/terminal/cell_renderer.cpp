@@ -1,6 +1,7 @@
 #include "frontends/terminal/cell_renderer.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
 
 #include "common/cp437.h"
@@ -60,17 +61,53 @@ void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 }  // namespace
 
-ColourMode colourModeFor(const char* colorterm, const char* term) {
-    const std::string_view ct = colorterm ? colorterm : "";
-    if (ct == "truecolor" || ct == "24bit") return ColourMode::truecolor;
+namespace {
+
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    for (const std::string_view n : names) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
+// Perceived brightness, 0-255.
+int luminance(std::uint32_t rgb) { return (3 * red(rgb) + 6 * green(rgb) + blue(rgb)) / 10; }
+
+}  // namespace
+
+std::optional<ColourMode> colourModeFor(const char* override, const char* colorterm,
+                                        const char* term) {
+    if (override && *override) {
+        const std::string_view o = override;
+        if (o == "truecolor" || o == "24bit") return ColourMode::truecolor;
+        if (o == "256") return ColourMode::palette256;
+        if (o == "16") return ColourMode::palette16;
+        if (o == "linux") return ColourMode::linuxConsole;
+        if (o == "8") return ColourMode::palette8;
+        if (o == "mono") return ColourMode::monochrome;
+        return std::nullopt;
+    }
     const std::string_view t = term ? term : "";
-    if (t.find("256col") != std::string_view::npos || t.find("direct") != std::string_view::npos) {
-        return ColourMode::palette256;
+    const bool linuxConsole = t == "linux" || t.starts_with("linux-");
+    // Terminals without colours, and the Linux console's monochrome entries.
+    if (isOneOf(t, {"dumb", "vt52", "vt100", "vt102", "vt220", "vt320", "vt420", "linux-m",
+                    "xterm-mono"}) ||
+        t.ends_with("-mono")) {
+        return ColourMode::monochrome;
+    }
+    if (linuxConsole) return ColourMode::linuxConsole;
+    const std::string_view ct = colorterm ? colorterm : "";
+    if (ct == "truecolor" || ct == "24bit" || t.ends_with("-direct")) return ColourMode::truecolor;
+    if (t.find("256col") != std::string_view::npos) return ColourMode::palette256;
+    // Consoles with 8 colours, where the blink attribute really blinks.
+    if (isOneOf(t, {"ansi", "cons25", "sun", "sun-color", "pcansi", "vt100-color"})) {
+        return ColourMode::palette8;
     }
     return ColourMode::palette16;
 }
 
-std::string colourParameters(std::uint32_t rgb, bool background, ColourMode mode) {
+std::string colourParameters(std::uint32_t rgb, bool background, ColourMode mode,
+                             std::uint32_t other) {
     std::string out;
     switch (mode) {
         case ColourMode::truecolor:
@@ -92,6 +129,30 @@ std::string colourParameters(std::uint32_t rgb, bool background, ColourMode mode
             appendNumber(out, base + kAnsiForPc[pc & 7]);
             break;
         }
+        case ColourMode::linuxConsole:
+        case ColourMode::palette8: {
+            // The console takes 90-107 as 30-47 (and keeps the boldness 90-97 set), so the
+            // brightness is said each time: bold brightens the foreground; on the Linux console
+            // blink brightens the background (the framebuffer console shows it so), elsewhere
+            // the background stays dark.
+            const int pc = nearestPc(rgb);
+            if (background) {
+                if (mode == ColourMode::linuxConsole) out = (pc & 8) ? "5;" : "25;";
+                appendNumber(out, 40 + kAnsiForPc[pc & 7]);
+            } else {
+                out = (pc & 8) ? "1;" : "22;";
+                appendNumber(out, 30 + kAnsiForPc[pc & 7]);
+            }
+            break;
+        }
+        case ColourMode::monochrome:
+            // The foreground says bold or not, the background reversed or not.
+            if (background) {
+                out = luminance(rgb) > luminance(other) ? "7" : "27";
+            } else {
+                out = (nearestPc(rgb) & 8) ? "1" : "22";
+            }
+            break;
     }
     return out;
 }
@@ -117,12 +178,14 @@ void CellRenderer::moveTo(std::string& out, int x, int y) {
 void CellRenderer::setPen(std::string& out, const Cell& cell) {
     std::string parameters;
     const std::string fg = colourParameters(cell.fg, false, mode_);
-    const std::string bg = colourParameters(cell.bg, true, mode_);
+    const std::string bg = colourParameters(cell.bg, true, mode_, cell.fg);
+    // The Linux console shows underline as a colour of its own: there it is left out.
+    const bool underline = cell.underline && mode_ != ColourMode::linuxConsole;
     auto add = [&](const std::string& p) {
         if (!parameters.empty()) parameters += ';';
         parameters += p;
     };
-    if (penFg_.empty() || cell.underline != penUnderline_) add(cell.underline ? "4" : "24");
+    if (penFg_.empty() || underline != penUnderline_) add(underline ? "4" : "24");
     if (fg != penFg_) add(fg);
     if (bg != penBg_) add(bg);
     if (parameters.empty()) return;
@@ -131,14 +194,14 @@ void CellRenderer::setPen(std::string& out, const Cell& cell) {
     out += 'm';
     penFg_ = fg;
     penBg_ = bg;
-    penUnderline_ = cell.underline;
+    penUnderline_ = underline;
 }
 
-std::string CellRenderer::tooSmall(int columns, int rows) {
+std::string CellRenderer::tooSmall(int columns, int rows, int neededColumns, int neededRows) {
     std::string out = "\x1b[0m\x1b[2J";
     const std::string lines[2] = {
-        "qx2 needs a terminal of at least " + std::to_string(kMinimumColumns) + "x" +
-            std::to_string(kMinimumRows) + ";",
+        "qx2 needs a terminal of at least " + std::to_string(neededColumns) + "x" +
+            std::to_string(neededRows) + ";",
         "this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
             ". Enlarge it to go on."};
     for (int i = 0; i < 2; ++i) {
@@ -154,10 +217,18 @@ std::string CellRenderer::tooSmall(int columns, int rows) {
 std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows) {
     std::string out;
     const bool small = columns < kMinimumColumns || rows < kMinimumRows ||
-                       columns < screen.width || rows < screen.height;
+                       columns < screen.width || rows < screen.shownRows();
     if (small) {
-        if (messageShown_ && columns == shownColumns_ && rows == shownRows_) return out;
-        out = tooSmall(columns, rows);
+        // A text screen larger than 80x25 needs its own size, less the row that may be left out.
+        const int neededColumns = std::max(kMinimumColumns, screen.width);
+        const int neededRows = std::max(kMinimumRows, screen.graphics ? 0 : screen.height - 1);
+        if (messageShown_ && columns == shownColumns_ && rows == shownRows_ &&
+            neededColumns == messageColumns_ && neededRows == messageRows_) {
+            return out;
+        }
+        out = tooSmall(columns, rows, neededColumns, neededRows);
+        messageColumns_ = neededColumns;
+        messageRows_ = neededRows;
         if (cursorOn_) out += "\x1b[?25l";
         messageShown_ = true;
         valid_ = false;
@@ -171,17 +242,19 @@ std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows
         return out;
     }
     const bool full = !valid_ || columns != shownColumns_ || rows != shownRows_ ||
-                      screen.width != shown_.width || screen.height != shown_.height;
+                      screen.width != shown_.width || screen.height != shown_.height ||
+                      screen.omittedRow != shown_.omittedRow;
     if (full) {
         out += "\x1b[0m\x1b[2J";
         penFg_.clear();
         penBg_.clear();
         cursorX_ = cursorY_ = -1;
     }
-    for (int y = 0; y < screen.height; ++y) {
+    for (int y = 0; y < screen.shownRows(); ++y) {
+        const int row = screen.rowShownAt(y);
         for (int x = 0; x < screen.width; ++x) {
-            const Cell& cell = screen.at(x, y);
-            if (!full && cell == shown_.at(x, y)) continue;
+            const Cell& cell = screen.at(x, row);
+            if (!full && cell == shown_.at(x, row)) continue;
             moveTo(out, x, y);
             setPen(out, cell);
             cp437::appendUtf8(out, cell.ch);
@@ -190,10 +263,15 @@ std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows
             if (cursorX_ < 0) cursorY_ = -1;
         }
     }
-    if (screen.cursorVisible) {
+    // A cursor in the left-out row is not shown.
+    const bool cursorShown = screen.cursorVisible && screen.cursorY != screen.omittedRow;
+    if (cursorShown) {
+        const int cursorRow = screen.cursorY > screen.omittedRow && screen.omittedRow >= 0
+                                  ? screen.cursorY - 1
+                                  : screen.cursorY;
         if (!out.empty() || !cursorOn_ || screen.cursorX != shown_.cursorX ||
             screen.cursorY != shown_.cursorY) {
-            moveTo(out, screen.cursorX, screen.cursorY);
+            moveTo(out, screen.cursorX, cursorRow);
         }
         if (!cursorOn_) out += "\x1b[?25h";
         cursorOn_ = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,18 +12,35 @@
 
 namespace qx2::terminal {
 
-enum class ColourMode { truecolor, palette256, palette16 };
+// The colours a terminal can show, and how they are asked for.
+enum class ColourMode {
+    truecolor,     // any colour (38;2 and 48;2)
+    palette256,    // the xterm 256-colour palette's fixed part (38;5 and 48;5)
+    palette16,     // the 16 ANSI colours, the bright ones as 90-97 and 100-107
+    linuxConsole,  // the Linux console's 16: bright foregrounds by bold, backgrounds by blink
+    palette8,      // 8 colours, bright foregrounds by bold; backgrounds lose their brightness
+    monochrome,    // no colours: reverse video for light backgrounds, bold for bright text
+};
 
-// What the environment says the terminal can show: truecolor when COLORTERM says
-// "truecolor" or "24bit", 256 colours when TERM names them, else the 16 ANSI colours.
-ColourMode colourModeFor(const char* colorterm, const char* term);
+// What the environment says the terminal can show. `override` (QX2_COLOURS) wins when set:
+// "truecolor", "256", "16", "linux", "8" or "mono". Otherwise TERM=linux is the Linux console
+// (whatever COLORTERM says, it has only its 16 colours); COLORTERM "truecolor" or "24bit" and
+// TERM names ending in "-direct" give truecolor, TERM names with "256col" 256 colours; a few
+// TERM names of terminals without colours, or with 8, give those; all else the 16 ANSI
+// colours. Nullopt for an override that names none of the modes.
+std::optional<ColourMode> colourModeFor(const char* override, const char* colorterm,
+                                        const char* term);
+// The values QX2_COLOURS accepts, for messages.
+inline constexpr const char* kColourModeNames = "truecolor, 256, 16, linux, 8 or mono";
 
-// The SGR parameters that select `rgb` as foreground or background in `mode`.
-std::string colourParameters(std::uint32_t rgb, bool background, ColourMode mode);
+// The SGR parameters that select `rgb` as foreground or background in `mode`; in monochrome
+// the background's parameters say whether the cell is reversed, given its foreground `other`.
+std::string colourParameters(std::uint32_t rgb, bool background, ColourMode mode,
+                             std::uint32_t other = 0);
 
-// The smallest terminal the text screen needs.
+// The smallest terminal the text screen needs: 80x25, or 80x24 with one row left out.
 inline constexpr int kMinimumColumns = 80;
-inline constexpr int kMinimumRows = 25;
+inline constexpr int kMinimumRows = 24;
 
 class CellRenderer {
 public:
@@ -34,19 +52,21 @@ public:
     void invalidate() { valid_ = false; }
 
     // The bytes that make a terminal of `columns` x `rows` show `screen` (the top left of it
-    // when the terminal is larger). Empty when nothing changed. A terminal smaller than the
+    // when the terminal is larger; without its omitted row, if it has one). Empty when nothing
+    // changed. A terminal smaller than the
     // minimum gets a message instead, and the picture once it is large enough again.
     std::string frame(const ScreenModel& screen, int columns, int rows);
 
 private:
     void moveTo(std::string& out, int x, int y);
     void setPen(std::string& out, const Cell& cell);
-    std::string tooSmall(int columns, int rows);
+    std::string tooSmall(int columns, int rows, int neededColumns, int neededRows);
 
     ColourMode mode_;
     bool synchronized_ = false;
     bool valid_ = false;
     bool messageShown_ = false;
+    int messageColumns_ = 0, messageRows_ = 0;  // the size the message asked for
     ScreenModel shown_;
     int shownColumns_ = 0, shownRows_ = 0;
     int cursorX_ = -1, cursorY_ = -1;  // -1: not known

@@ -182,14 +182,29 @@ std::size_t InputParser::decodeOne(std::string_view in, bool final) {
     if (lead == 0x1B) return decodeEscape(in, final);
     if (lead >= 0x80) {
         const std::size_t length = utf8Length(lead);
-        if (length == 0) return 1;  // a stray continuation byte
-        for (std::size_t i = 1; i < std::min(length, in.size()); ++i) {
-            if (!isContinuation(static_cast<unsigned char>(in[i]))) return 1;  // a broken one
+        // Continuation bytes that follow, up to the sequence's length.
+        std::size_t follow = 0;
+        while (length != 0 && follow + 1 < std::min(length, in.size()) &&
+               isContinuation(static_cast<unsigned char>(in[follow + 1]))) {
+            ++follow;
         }
-        if (in.size() < length) return final ? in.size() : 0;
-        std::string_view text = in.substr(0, length);
-        if (const auto ch = cp437::decodeUtf8(text)) character(*ch, false);
-        return length;
+        if (length != 0 && follow + 1 == length) {
+            std::string_view text = in.substr(0, length);
+            if (const auto ch = cp437::decodeUtf8(text)) {
+                if (*ch <= 0xFF) {
+                    eighthBitCharacter(*ch, false);
+                } else {
+                    character(*ch, false);
+                }
+            }
+            return length;
+        }
+        if (length != 0 && follow + 1 == in.size() && !final) return 0;  // more may come
+        // UTF-8 begun and broken off: dropped, the next character kept.
+        if (follow > 0) return 1 + follow;
+        // A byte that starts no UTF-8 here: from a terminal that sends 8-bit characters.
+        eighthBitCharacter(lead, false);
+        return 1;
     }
     character(lead, false);
     return 1;
@@ -270,7 +285,19 @@ std::size_t InputParser::decodeCsi(std::string_view in, std::size_t start, bool 
 
     if (prefix == '<' && (finalByte == 'M' || finalByte == 'm') && params.count >= 3) {
         const int code = param(0);
-        if (code & 64) return used;  // the wheel: the PC mouse has none
+        if (code & 64) {
+            // The wheel scrolls as Up and Down do (the PC mouse had none); sideways turns and
+            // anything but a press mean nothing here.
+            const int wheelButton = code & 3;
+            if (finalByte == 'M' && !(code & 32) && wheelButton < 2) {
+                for (const KeyStroke& stroke : wheel_.turn(wheelButton == 0 ? 1.0f : -1.0f)) {
+                    InputEvent event;
+                    event.key = stroke;
+                    events_.push_back(event);
+                }
+            }
+            return used;
+        }
         const bool motion = (code & 32) != 0;
         static constexpr std::uint8_t kDriverBit[3] = {0x01, 0x04, 0x02};  // left, middle, right
         const int button = code & 3;
@@ -384,6 +411,14 @@ void InputParser::namedKey(std::string_view name, int modifierParam, bool alt) {
     event.type = stroke->isBreak ? InputEvent::Type::ctrlBreak : InputEvent::Type::key;
     event.key = *stroke;
     events_.push_back(event);
+}
+
+void InputParser::eighthBitCharacter(char32_t ch, bool alt) {
+    if (eighthBitIsMeta_) {
+        character(ch & 0x7F, true);
+    } else if (ch >= 0xA0) {
+        character(ch, alt);  // Latin-1 text
+    }
 }
 
 void InputParser::character(char32_t ch, bool alt) {

@@ -1,6 +1,6 @@
 // Terminal input: turns the bytes a terminal sends (characters, escape sequences for the
 // editing and function keys, SGR mouse reports, answers to our queries) into PC keystrokes and
-// pointer events. It knows nothing of file descriptors: bytes come from a ByteSource, so tests
+// pointer events; the wheel becomes Up and Down keystrokes. It knows nothing of file descriptors: bytes come from a ByteSource, so tests
 // feed it strings, split wherever they like.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontends/common/keys.h"
+#include "frontends/common/wheel_keys.h"
 
 namespace qx2::terminal {
 
@@ -64,6 +65,11 @@ public:
 
     // Whether mouse reports carry pixels (SGR-Pixels is on) rather than cells.
     void setPixelMouse(bool on) { pixelMouse_ = on; }
+    // Whether the terminal's Meta (Alt) key sets the eighth bit of the character typed, as
+    // xterm does unless it sends an ESC prefix: then U+0080-U+00FF, or a byte 80h-FFh that is
+    // not UTF-8, is Alt with the character of the lower seven bits ('\xE1' Alt+A). Otherwise
+    // they are text typed (U+00E1 'á'; a byte that is not UTF-8 is taken as Latin-1).
+    void setEighthBitIsMeta(bool on) { eighthBitIsMeta_ = on; }
 
     std::vector<InputEvent> take();
 
@@ -80,13 +86,17 @@ private:
     std::size_t skipRest(std::string_view in);
     void namedKey(std::string_view name, int modifierParam, bool alt);
     void character(char32_t ch, bool alt);
+    // A character from U+0080 to U+00FF, or a byte that is not UTF-8.
+    void eighthBitCharacter(char32_t ch, bool alt);
 
     int escapeTimeoutMs_;
     std::string pending_;
     std::uint64_t pendingSince_ = 0;
     std::vector<InputEvent> events_;
     std::uint8_t mouseButtons_ = 0;
+    WheelKeys wheel_;
     bool pixelMouse_ = false;
+    bool eighthBitIsMeta_ = false;
     bool skipping_ = false;  // inside a sequence too long to be one we know: dropping it
 };
 

@@ -1,30 +1,12 @@
 #include "frontends/terminal/screen_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/cp437.h"
 
 namespace qx2::terminal {
 namespace {
-
-// Quadrant blocks by parts set: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right.
-constexpr char32_t kQuadrants[16] = {
-    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
-
-// Sextants by parts set: bits 0/1 top left/right, 2/3 middle, 4/5 bottom. Unicode leaves out
-// the four patterns that older blocks already have.
-char32_t sextant(int bits) {
-    switch (bits) {
-        case 0: return U' ';
-        case 21: return U'\u258C';  // left column
-        case 42: return U'\u2590';  // right column
-        case 63: return U'\u2588';
-        default:
-            return static_cast<char32_t>(0x1FB00 + bits - 1 - (bits > 21 ? 1 : 0) -
-                                         (bits > 42 ? 1 : 0));
-    }
-}
 
 void buildPicture(const DisplayFrame& frame, int columns, int rows, ScreenModel& model) {
     model.resize(columns, rows);
@@ -74,32 +56,16 @@ void buildPicture(const DisplayFrame& frame, int columns, int rows, ScreenModel&
 
 }  // namespace
 
-char32_t blockForGlyph(const std::uint8_t* rows, int height, BlockStyle style) {
-    const int bands = style == BlockStyle::sextants ? 3 : 2;
-    int bits = 0;
-    for (int band = 0; band < bands; ++band) {
-        const int y0 = band * height / bands;
-        const int y1 = (band + 1) * height / bands;
-        int left = 0, right = 0;
-        for (int y = y0; y < y1; ++y) {
-            left += __builtin_popcount(rows[y] & 0xF0u);
-            right += __builtin_popcount(rows[y] & 0x0Fu);
-        }
-        const int area = 4 * (y1 - y0);
-        if (area == 0) continue;
-        if (left * 2 >= area) bits |= 1 << (band * 2);
-        if (right * 2 >= area) bits |= 2 << (band * 2);
-    }
-    return style == BlockStyle::sextants ? sextant(bits) : kQuadrants[bits];
-}
+int rowToLeaveOut(int screenRows) { return screenRows - 1; }
 
 void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRows,
-                 BlockStyle style, ScreenModel& model) {
+                 ScreenModel& model) {
     // Reset field by field: the cells keep their storage from frame to frame.
     model.cursorVisible = false;
     model.cursorX = model.cursorY = 0;
     model.graphics = false;
     model.pictureLeft = model.pictureTop = model.pictureWidth = model.pictureHalfRows = 0;
+    model.omittedRow = -1;
     if (frame.content == DisplayFrame::Content::graphics) {
         buildPicture(frame, terminalColumns, terminalRows, model);
         return;
@@ -108,6 +74,7 @@ void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRow
     const int columns = geometry.columns;
     const int rows = std::max(1, geometry.lines / geometry.charHeight);
     model.resize(columns, rows);
+    if (rows > 1 && terminalRows == rows - 1) model.omittedRow = rowToLeaveOut(rows);
     if (frame.content == DisplayFrame::Content::blank) {
         for (auto& cell : model.cells) cell = Cell{U' ', frame.overscan, frame.overscan, false};
         return;
@@ -118,21 +85,51 @@ void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRow
     const int columnShift = (frame.pixelShift + geometry.cellWidth / 2) / geometry.cellWidth;
     const int lastRow = std::min(rows, frame.gridRows - rowShift);
     const int lastColumn = std::min(columns, frame.gridColumns - columnShift);
+    auto shownAt = [&](int r, int c) -> const TextCell& {
+        return frame.cell(r + rowShift, c + columnShift);
+    };
     for (int r = 0; r < lastRow; ++r) {
         for (int c = 0; c < lastColumn; ++c) {
-            const TextCell& shown = frame.cell(r + rowShift, c + columnShift);
+            const TextCell& shown = shownAt(r, c);
             Cell& cell = model.at(c, r);
             cell.fg = shown.fg;
             cell.bg = shown.bg;
             cell.underline = shown.underline;
-            cell.ch = frame.glyphRedefined(shown)
-                          ? blockForGlyph(frame.glyph(shown), geometry.charHeight, style)
-                          : cp437::toUnicode(shown.code);
+            // A terminal has no glyphs to redefine: every cell shows the character it holds.
+            cell.ch = cp437::toUnicode(shown.code);
             if (frame.cursor.visible && shown.cursor && !model.cursorVisible) {
                 model.cursorVisible = true;
                 model.cursorX = c;
                 model.cursorY = r;
             }
+        }
+    }
+
+    // The arrow pointer: its cells hold the pointer's own characters, whose glyphs show the
+    // covered ones with the arrow drawn over them. Here they show what they covered, and the
+    // pointer is the cell of the arrow's tip with its colours swapped.
+    auto pointerCode = [&](int r, int c, int index) {
+        const TextCell& shown = shownAt(r, c);
+        return shown.code == kArrowFirstCode + index && frame.glyphRedefined(shown);
+    };
+    for (int r = 0; r < lastRow; ++r) {
+        for (int c = 0; c < lastColumn; ++c) {
+            if (!pointerCode(r, c, 0)) continue;
+            const int height = std::min(kArrowBlockSize, lastRow - r);
+            const int width = std::min(kArrowBlockSize, lastColumn - c);
+            bool block = true;
+            for (int i = 0; i < height * kArrowBlockSize && block; ++i) {
+                const int dr = i / kArrowBlockSize, dc = i % kArrowBlockSize;
+                if (dc < width) block = pointerCode(r + dr, c + dc, i);
+            }
+            if (!block) continue;
+            for (int dr = 0; dr < height; ++dr) {
+                for (int dc = 0; dc < width; ++dc) {
+                    model.at(c + dc, r + dr).ch = cp437::toUnicode(shownAt(r + dr, c + dc).formerCode);
+                }
+            }
+            Cell& tip = model.at(c, r);
+            std::swap(tip.fg, tip.bg);
         }
     }
 }
@@ -143,6 +140,11 @@ DriverPoint pointerToDriver(const ScreenModel& model, int x, int y, int cellPixe
     const bool pixels = cellPixelWidth > 0 && cellPixelHeight > 0;
     const int cw = pixels ? cellPixelWidth : 1;
     const int ch = pixels ? cellPixelHeight : 1;
+    if (!model.graphics && model.omittedRow >= 0) {
+        // Past the left-out row, the terminal's rows are the screen's one further down.
+        const int row = y / ch;
+        if (row >= model.omittedRow) y = std::min(row + 1, model.height - 1) * ch + y % ch;
+    }
     // The area the driver's screen covers, in the units of x and y.
     long left = 0, top = 0, width = model.width, height = model.height;
     if (model.graphics) {

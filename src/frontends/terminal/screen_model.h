@@ -1,8 +1,9 @@
 // What the terminal should show: a grid of character cells with colours, made from the decoded
 // display frame at cell precision: the cells' colours are the monitor's, scrolling and panning
 // go to the nearest whole cell, blinking characters stay steady and the cursor is the
-// terminal's own. Characters whose glyphs the program has redefined in the font become block
-// mosaics of their pixels. Mode 13h becomes half-block pixels fitted to the terminal.
+// terminal's own. Cells show the characters they hold, whatever glyphs the program drew for
+// them; under the arrow pointer, the characters it covers. Mode 13h becomes half-block pixels
+// fitted to the terminal.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,12 @@ struct ScreenModel {
     // Mode 13h: where the picture lies, in cells (its height in half cells).
     bool graphics = false;
     int pictureLeft = 0, pictureTop = 0, pictureWidth = 0, pictureHalfRows = 0;
+    // Text on a terminal one row short: the row left out (-1: none). The rows below it move up.
+    int omittedRow = -1;
+
+    // How many rows the terminal shows, and which of the model's rows terminal row `y` shows.
+    int shownRows() const { return omittedRow >= 0 ? height - 1 : height; }
+    int rowShownAt(int y) const { return omittedRow >= 0 && y >= omittedRow ? y + 1 : y; }
 
     void resize(int w, int h) {
         width = w;
@@ -42,24 +49,28 @@ struct ScreenModel {
     friend bool operator==(const ScreenModel&, const ScreenModel&) = default;
 };
 
-// How redefined glyphs are drawn: 2x2 quadrant blocks (widely available) or 2x3 sextants
-// (Unicode 13 "Symbols for Legacy Computing", finer but missing from many fonts).
-enum class BlockStyle { quadrants, sextants };
+// The arrow pointer of text mode: a block of 3x3 cells (fewer at the screen's right and bottom
+// edges) re-coded, row by row, to the characters from 208 on, whose glyphs are redefined to show
+// the covered characters with the arrow over them. The tip of the arrow is in the first cell.
+inline constexpr int kArrowFirstCode = 208;
+inline constexpr int kArrowBlockSize = 3;
 
-// The block character that best approximates a glyph of `height` rows, 8 dots wide (most
-// significant bit leftmost): each block part is set when at least half of its dots are.
-char32_t blockForGlyph(const std::uint8_t* rows, int height, BlockStyle style);
+// The text row a terminal one row short of the screen leaves out: the bottom one, which on
+// every screen of the issue is decoration only (the main screen's lower frame, the reader's
+// bottom border), while the row above it carries the status line and the reader's keys.
+int rowToLeaveOut(int screenRows);
 
-// The screen as the monitor shows it now. Text modes give their own size (80x25 normally);
-// mode 13h fills `terminalColumns` x `terminalRows`, keeping the 4:3 picture shape with
-// square half cells.
+// The screen as the monitor shows it now. Text modes give their own size (80x25 normally), one
+// row left out (see rowToLeaveOut) when the terminal is exactly one row short; mode 13h fills
+// `terminalColumns` x `terminalRows`, keeping the 4:3 picture shape with square half cells.
 void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRows,
-                 BlockStyle style, ScreenModel& model);
+                 ScreenModel& model);
 
 // Where a pointer position on the terminal lands in the mouse driver's coordinates: a screen of
 // `driverWidth` x `driverHeight` (640x200 after a reset; the program may set larger ranges, such
-// as 640x400 for its arrow pointer). `x`, `y` are a cell (0-based), or pixels when
-// `cellPixelWidth`/`cellPixelHeight` are non-zero.
+// as 640x400 for its arrow pointer). `x`, `y` are a terminal cell (0-based), or pixels when
+// `cellPixelWidth`/`cellPixelHeight` are non-zero; below a left-out row they point one row
+// further down the screen.
 struct DriverPoint {
     int x, y;
     friend bool operator==(const DriverPoint&, const DriverPoint&) = default;

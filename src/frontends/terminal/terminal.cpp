@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <string_view>
+
 
 #include "frontends/common/run_program.h"
 #include "frontends/terminal/cell_renderer.h"
@@ -22,6 +24,18 @@ namespace qx2 {
 namespace {
 
 using terminal::InputEvent;
+
+// What a character with its eighth bit set means (QX2_META): Alt and the character of the lower
+// seven bits, text, or whichever the terminal's answer says.
+enum class MetaKey { automatic, escape, eighthBit };
+
+std::optional<MetaKey> metaKeyFor(const char* setting) {
+    const std::string_view s = setting ? setting : "";
+    if (s.empty() || s == "auto") return MetaKey::automatic;
+    if (s == "escape") return MetaKey::escape;
+    if (s == "eighth-bit") return MetaKey::eighthBit;
+    return std::nullopt;
+}
 
 std::uint64_t monotonicMs() {
     timespec ts{};
@@ -36,19 +50,18 @@ constexpr Nanoseconds kQuietFramePeriod = 250'000'000;
 
 class TerminalHost final : public Host {
 public:
-    TerminalHost(const HostOptions& options, terminal::Tty& tty, HostClock& clock)
+    TerminalHost(const HostOptions& options, terminal::Tty& tty, HostClock& clock,
+                 terminal::ColourMode colours, MetaKey meta)
         : tty_(tty),
           clock_(clock),
           parser_(options.escapeTimeoutMs),
-          renderer_(terminal::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
-        const char* sextants = std::getenv("QX2_SEXTANTS");
-        if (sextants && *sextants && std::strcmp(sextants, "0") != 0) {
-            style_ = terminal::BlockStyle::sextants;
-        }
+          renderer_(colours),
+          meta_(meta) {
         size_ = tty_.size();
-        // Ask whether SGR-Pixels mouse reports and synchronized updates are there, and the
-        // cell size in pixels; the answers arrive as input.
-        tty_.write("\x1b[?1016$p\x1b[?2026$p\x1b[16t");
+        parser_.setEighthBitIsMeta(meta_ == MetaKey::eighthBit);
+        // Ask whether SGR-Pixels mouse reports and synchronized updates are there, the cell
+        // size in pixels, and whether Meta now sends an ESC prefix; the answers arrive as input.
+        tty_.write("\x1b[?1016$p\x1b[?2026$p\x1b[16t\x1b[?1036$p");
     }
 
     void inputIdle(Machine& machine, bool quiet) override {
@@ -114,6 +127,10 @@ private:
                     } else if (event.mode == 1016 && (event.value == 1 || event.value == 2)) {
                         pixelMouseAvailable_ = true;
                         updatePixelMouse();
+                    } else if (event.mode == 1036 && meta_ == MetaKey::automatic) {
+                        // Still reset after we set it: this terminal's Meta sets the eighth
+                        // bit. Not known (0): it sends ESC, as terminals without the mode do.
+                        parser_.setEighthBitIsMeta(event.value == 2 || event.value == 4);
                     }
                     break;
                 case InputEvent::Type::cellSize:
@@ -166,7 +183,7 @@ private:
     // look comes a refresh later; while it waits quietly, whatever could change the screen (a
     // tick, input) wakes the host anyway, and a slow look is enough.
     void showFrame(Machine& machine) {
-        terminal::buildScreen(machine.display(), size_.columns, size_.rows, style_, model_);
+        terminal::buildScreen(machine.display(), size_.columns, size_.rows, model_);
         const std::string bytes = renderer_.frame(model_, size_.columns, size_.rows);
         if (!bytes.empty()) {
             tty_.write(bytes);
@@ -181,7 +198,7 @@ private:
     HostClock& clock_;
     terminal::InputParser parser_;
     terminal::CellRenderer renderer_;
-    terminal::BlockStyle style_ = terminal::BlockStyle::quadrants;
+    MetaKey meta_;
     terminal::TerminalSize size_;
     terminal::ScreenModel model_, shownModel_;
     Nanoseconds nextFrame_ = 0;
@@ -195,6 +212,21 @@ private:
 }  // namespace
 
 int runTerminal(const HostOptions& options) {
+    const char* colourOverride = std::getenv("QX2_COLOURS");
+    const auto colours =
+        terminal::colourModeFor(colourOverride, std::getenv("COLORTERM"), std::getenv("TERM"));
+    if (!colours) {
+        std::fprintf(stderr, "qx2: QX2_COLOURS='%s' is not one of %s\n", colourOverride,
+                     terminal::kColourModeNames);
+        return 2;
+    }
+    const char* metaSetting = std::getenv("QX2_META");
+    const auto meta = metaKeyFor(metaSetting);
+    if (!meta) {
+        std::fprintf(stderr, "qx2: QX2_META='%s' is not one of auto, escape or eighth-bit\n",
+                     metaSetting);
+        return 2;
+    }
     terminal::Tty tty;
     if (const auto error = tty.open(STDIN_FILENO, STDOUT_FILENO)) {
         std::fprintf(stderr, "qx2: %s\n", error->c_str());
@@ -203,7 +235,7 @@ int runTerminal(const HostOptions& options) {
     auto clock = std::make_unique<HostClock>();
     HostClock& hostClock = *clock;
     auto machine = makeMachine(options, std::move(clock));
-    TerminalHost host(options, tty, hostClock);
+    TerminalHost host(options, tty, hostClock, *colours, *meta);
     int status = 0;
     bool stopped = false;
     try {

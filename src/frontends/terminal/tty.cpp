@@ -21,8 +21,12 @@ constexpr char kSetup[] =
     "\x1b[?7l"      // no wrapping at the right margin
     "\x1b[?1000h"   // mouse buttons
     "\x1b[?1003h"   // and every movement
-    "\x1b[?1006h";  // SGR reports
+    "\x1b[?1006h"   // SGR reports
+    // Meta and Alt as an ESC prefix rather than a set eighth bit (xterm's metaSendsEscape and
+    // altSendsEscape), the old settings saved (XTSAVE) for the restore
+    "\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h";
 constexpr char kRestore[] =
+    "\x1b[?1036;1039r"  // Meta and Alt as they were (XTRESTORE)
     "\x1b[?2026l"   // end a synchronized update cut short
     "\x1b[?1016l\x1b[?1006l\x1b[?1003l\x1b[?1000l"
     "\x1b[?7h\x1b[0m\x1b[?25h"

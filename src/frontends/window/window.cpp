@@ -12,6 +12,7 @@
 
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
+#include "frontends/common/wheel_keys.h"
 #include "frontends/window/display_watch.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"

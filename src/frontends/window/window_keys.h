@@ -41,19 +41,6 @@ KeyAction translateKeyPress(SDL_Keycode key, std::uint16_t modifiers);
 // give nothing.
 std::vector<KeyStroke> translateText(std::string_view utf8);
 
-// The mouse wheel scrolls as the arrow keys do: each notch away from the user is three Up
-// keystrokes, each towards the user three Down. Wheels that turn in fractions of a notch add up
-// until a whole one is reached; turning back starts afresh.
-class WheelKeys {
-public:
-    static constexpr int kStrokesPerNotch = 3;
-    // `notches`: how far the wheel turned, positive away from the user.
-    std::vector<KeyStroke> turn(float notches);
-
-private:
-    float rest_ = 0;
-};
-
 // The BIOS shift-state byte (0040:0017) for SDL's modifier state. The bits the host keyboard
 // does not report (Scroll Lock, the Insert toggle) are kept from `previous`.
 std::uint8_t biosShiftFlags(std::uint16_t modifiers, std::uint8_t previous);
