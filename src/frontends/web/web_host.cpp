@@ -55,7 +55,7 @@ Nanoseconds PageTime::now() const {
     if (reading != lastReading_) {
         lastReading_ = reading;
         stillReadings_ = 0;
-    } else if (++stillReadings_ >= kReadingsOfAStillClock) {
+    } else if (++stillReadings_ >= (virtual_ ? kReadingsPerVirtualStep : kReadingsOfAStillClock)) {
         // The program spins on a clock that moves only while the page waits (polling the
         // retrace bit, say): time moves on here.
         stillReadings_ = 0;
@@ -68,15 +68,18 @@ Nanoseconds PageTime::now() const {
 }
 
 void PageTime::sleepUntil(Nanoseconds deadline) {
-    const double target = static_cast<double>(deadline) / static_cast<double>(kNanosecondsPerMs);
-    const double current = page::now() + aheadMs_;
-    if (target <= current) return;
+    const Nanoseconds start = now();
+    if (deadline <= start) return;
+    // A wait ends at its deadline or past it, never a rounding short of it: the caller would
+    // find the deadline not reached and wait again, for nothing, without end.
+    const double wait = std::max(
+        static_cast<double>(deadline - start) / static_cast<double>(kNanosecondsPerMs), 1e-6);
     if (virtual_) {
-        aheadMs_ += target - current;
+        aheadMs_ += wait;
         catchUp();
         return;
     }
-    page::sleep(target - current);
+    page::sleep(wait);
     lastYield = page::now();
 }
 

@@ -30,8 +30,12 @@ class PageTime final : public HostTime {
     // A real clock moves within a few thousand readings (it counts in steps of 0.1 ms at the
     // coarsest); one that stands still for this many readings is virtual.
     static constexpr int kReadingsOfAStillClock = 20000;
+    // Once the clock is known to be virtual, a spinning program moves it after this many.
+    static constexpr int kReadingsPerVirtualStep = 200;
     // On a virtual clock: how far a spinning program moves it, and the timer step.
-    static constexpr double kSpinStepMs = 0.5;
+    // (shorter than the vertical retrace pulse, about 0.06 ms, so that a program polling for it
+    // sees it)
+    static constexpr double kSpinStepMs = 0.02;
     static constexpr double kTimerStepMs = 4;
 
     Nanoseconds now() const override;
