@@ -20,9 +20,13 @@ run() {
   program=$1
   shift
   rm -f "$dir"/ld.*
+  # In a sanitizer build: the desktop libraries SDL brings in (D-Bus) keep memory to the end,
+  # which the leak checker would count against qx2.
+  asan=${ASAN_OPTIONS:-}
+  [ -z "$display" ] || asan="${asan:+$asan:}detect_leaks=0"
   set +e
   (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ${display:+DISPLAY="$display"} \
-    HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/config" XDG_STATE_HOME="$dir/home/state" \
+    ASAN_OPTIONS="$asan" HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/config" XDG_STATE_HOME="$dir/home/state" \
     LD_DEBUG=libs LD_DEBUG_OUTPUT="$dir/ld" "$program" "$@" \
     </dev/null >"$dir/out" 2>"$dir/err")
   status=$?

@@ -57,11 +57,13 @@ SCRIPT
   fail "the installed qx2 showed no picture: it did not find vga.dat"
 
 # The window's module is found from the installed qx2: SDL itself says why this display cannot
-# be used (without the module qx2 would say it cannot be loaded).
+# be used (without the module qx2 would say it cannot be loaded). In a sanitizer build the
+# desktop libraries SDL brings in (D-Bus) keep memory to the end, which is not qx2's leak.
 if [ "$window" = window ]; then
   grep -q '/qx2/qx2-window.so$' "$dir/files" || fail "the window's module was not installed"
   set +e
   (cd "$dir/elsewhere" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:qx2-none HOME="$dir/elsewhere" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     "$prefix/bin/qx2" --window </dev/null >/dev/null 2>"$dir/window.err")
   status=$?
   set -e
