@@ -57,8 +57,8 @@ RECORD_SCRIPT = START + "record frame 14ms\n" + (
 ) * 2 + "record off\n"
 
 
-def log(*parts):
-    print(*parts, file=sys.stderr, flush=True)
+def log(*parts, sep=" "):
+    print(*parts, sep=sep, file=sys.stderr, flush=True)
 
 
 def cpu_seconds(pid):
