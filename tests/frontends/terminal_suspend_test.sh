@@ -3,15 +3,15 @@
 # SIGTSTP from outside: the shell gets its terminal back as it was (main screen, cursor, no
 # mouse reporting, the same tty settings), and fg gives qx2 the terminal again with its whole
 # screen drawn as it was. Only the qx2 this script starts is signalled, by the PID it wrote.
+# Every step waits for what it expects on the screen rather than for a fixed time.
 # Usage: terminal_suspend_test.sh QX2_BINARY
 set -u
 qx2=$(realpath "$1")
-socket="qx2-suspend-test-$$"
 session=s
 work=$(mktemp -d)
 failures=0
 
-tm() { tmux -L "$socket" "$@"; }
+tm() { tmux -S "$work/tmux.socket" "$@"; }
 cleanup() {
     tm kill-server 2>/dev/null
     rm -rf "$work"
@@ -26,35 +26,63 @@ fail() {
     failures=$((failures + 1))
 }
 
-wait_for() {
-    local text=$1 seconds=${2:-15}
-    local end=$((SECONDS + seconds))
-    while ((SECONDS < end)); do
-        if tm capture-pane -t "$session" -p | grep -qF -- "$text"; then return 0; fi
-        sleep 0.2
+now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+
+# Runs the command until it succeeds, up to `seconds`.
+wait_until() {
+    local seconds=$1
+    shift
+    local end=$(($(now_us) + seconds * 1000000))
+    until "$@"; do
+        (($(now_us) < end)) || return 1
+        sleep 0.05
+    done
+}
+
+screen() { tm capture-pane -t "$session" -p; }
+shows() { screen | grep -qF -- "$1"; }
+hides() { ! shows "$1"; }
+wait_for() { wait_until "${2:-15}" shows "$1"; }
+wait_gone() { wait_until "${2:-15}" hides "$1"; }
+
+flags() { tm display -p -t "$session" '#{cursor_flag} #{mouse_any_flag} #{alternate_on}'; }
+flags_are() { [[ "$(flags)" == "$1" ]]; }
+# The screen below the top row (the scrolling title lives there and moves on its own).
+screen_body() { screen | tail -n +2; }
+# The body stays the same for a tenth of a second: nothing is being drawn.
+body_steady() {
+    local first
+    first=$(screen_body)
+    sleep 0.1
+    [[ "$(screen_body)" == "$first" ]]
+}
+body_is() { [[ "$(screen_body)" == "$1" ]]; }
+
+# The menu bar throws away the keys that come while it fades in, and a pull-down empties the
+# keyboard once it is drawn: Down is sent until the first pull-down shows.
+open_first_pull_down() {
+    local tries
+    for ((tries = 0; tries < 40; ++tries)); do
+        tm send-keys -t "$session" Down
+        wait_for "Editorial" 1 && return 0
     done
     return 1
 }
 
-flags() { tm display -p -t "$session" '#{cursor_flag} #{mouse_any_flag} #{alternate_on}'; }
-# The screen below the top row (the scrolling title lives there and moves on its own).
-screen_body() { tm capture-pane -t "$session" -p | tail -n +2; }
-
-tm -f /dev/null new-session -d -s "$session" -x 100 -y 30 "env -i HOME=$HOME PATH=$PATH TERM=screen-256color bash --norc --noprofile"
-sleep 0.5
-tm send-keys -t "$session" "cd $work && PS1='$ ' && stty -g > stty.before" Enter
+tm -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
+    "env -i HOME=$HOME PATH=$PATH TERM=screen-256color PS1='$ ' bash --norc --noprofile"
+wait_for '$' || fail "the shell did not start"
+tm send-keys -t "$session" "stty -g > stty.before" Enter
 # The shell in between writes its PID and becomes qx2, so the PID is qx2's.
 tm send-keys -t "$session" "clear; sh -c 'echo \$\$ > pid; exec $qx2 --terminal'; echo EXIT=\$?" Enter
 wait_for "Articles" 20 || fail "the main screen did not appear"
-sleep 3  # the start-up fades; the menus then empty the keyboard once
-tm send-keys -t "$session" Down
-wait_for "Editorial" || fail "Down did not open the first pull-down"
-sleep 1
+open_first_pull_down || fail "Down did not open the first pull-down"
 pid=$(cat "$work/pid")
 
 suspend_and_continue() {
     local how=$1
     local before
+    wait_until 10 body_steady || fail "$how: the screen does not settle"
     before=$(screen_body)
     if [[ "$how" == "Ctrl+Z" ]]; then
         tm send-keys -t "$session" C-z
@@ -63,30 +91,26 @@ suspend_and_continue() {
     fi
     wait_for "Stopped" 10 || fail "$how: the shell did not report qx2 stopped"
     [[ "$(ps -o stat= -p "$pid")" == T* ]] || fail "$how: qx2 is not stopped"
-    [[ "$(flags)" == "1 0 0" ]] || fail "$how: cursor, mouse or screen not given back: $(flags)"
+    flags_are "1 0 0" || fail "$how: cursor, mouse or screen not given back: $(flags)"
     tm send-keys -t "$session" "clear; stty -g > stty.stopped; echo SHELL-OK" Enter
     wait_for "SHELL-OK" 5 || fail "$how: the shell does not answer"
     cmp -s "$work/stty.before" "$work/stty.stopped" || fail "$how: the tty settings were not restored"
     tm send-keys -t "$session" "clear; fg; echo EXIT=\$?" Enter
-    wait_for "Editorial" 10 || fail "$how: fg did not bring the screen back"
-    sleep 1
-    [[ "$(flags)" == "0 1 1" ]] || fail "$how: the terminal was not taken over again: $(flags)"
-    [[ "$(screen_body)" == "$before" ]] || fail "$how: the screen after fg differs from the one before"
+    wait_until 10 flags_are "0 1 1" || fail "$how: the terminal was not taken over again: $(flags)"
+    wait_until 10 body_is "$before" || fail "$how: the screen after fg differs from the one before"
     # And qx2 still works.
     tm send-keys -t "$session" Escape
-    sleep 1
-    tm send-keys -t "$session" Down
-    wait_for "Editorial" 10 || fail "$how: keys do not work after fg"
-    sleep 1
+    wait_gone "Editorial" 10 || fail "$how: Esc did not close the pull-down after fg"
+    open_first_pull_down || fail "$how: keys do not work after fg"
 }
 
 suspend_and_continue "Ctrl+Z"
 suspend_and_continue "SIGTSTP"
 
 tm send-keys -t "$session" C-c
+# The shell prints EXIT only after everything qx2 wrote, so the flags are final by then.
 wait_for "EXIT=0" 10 || fail "no exit with status 0 after Ctrl+C"
-sleep 0.3
-[[ "$(flags)" == "1 0 0" ]] || fail "not restored at the end: $(flags)"
+flags_are "1 0 0" || fail "not restored at the end: $(flags)"
 
 if ((failures > 0)); then
     echo "$failures failure(s)"
