@@ -11,9 +11,9 @@
 #include "frontends/common/config_file.h"
 #include "frontends/common/host_options.h"
 #include "frontends/common/user_dirs.h"
+#include "frontends/export/icon_art.h"
 #include "frontends/export/issue_export.h"
 #include "frontends/headless/headless.h"
-#include "platform/printer_port.h"
 #include "platform/printer_port.h"
 #if defined(QX2_HAVE_WINDOW)
 #include "frontends/window/window.h"
@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     switch (chosenFrontEnd(*options)) {
         case qx2::FrontEnd::window:
 #if defined(QX2_HAVE_WINDOW)
-            return qx2::runWindow(*options);
+            // The lantern of the main screen, cut out by the export's art.
+            return qx2::runWindow(*options, qx2::lanternIcon(64));
 #else
             std::fprintf(stderr, "qx2: this qx2 was built without the window front end\n");
             return 2;

@@ -135,6 +135,20 @@ std::error_code OutputFile::open(const std::string& path, const OutputOptions& o
     failure_.clear();
     if (path.empty()) return error(ENOENT);
 
+    if (options.newNameOnly) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) return error(EEXIST);
+        if (errno != ENOENT) return lastError();
+        target_ = path;
+        fd_ = newFileIn(directoryOf(path), path, temporary_);
+        if (fd_ < 0) {
+            target_.clear();
+            return lastError();
+        }
+        how_ = How::create;
+        return {};
+    }
+
     std::string name = path;
     int descriptor = -2;
     if (options.dashIsStandardOutput && path == "-") {
@@ -226,6 +240,27 @@ std::error_code OutputFile::putInPlace() {
     return result;
 }
 
+std::error_code OutputFile::giveName() {
+    std::error_code result;
+    if (::fsync(fd_) != 0) result = lastError();
+    if (!result) {
+        // link, unlike rename, never replaces what has come to stand at the name meanwhile.
+        const bool linked =
+            temporary_.empty()
+                ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_)).c_str(), AT_FDCWD,
+                           target_.c_str(), AT_SYMLINK_FOLLOW) == 0
+                : ::link(temporary_.c_str(), target_.c_str()) == 0;
+        if (!linked) result = lastError();
+    }
+    if (::close(fd_) != 0 && !result) result = lastError();
+    fd_ = -1;
+    // The named temporary goes either way; an unnamed one went with its descriptor.
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    target_.clear();
+    return result;
+}
+
 std::error_code OutputFile::finish() {
     if (fd_ < 0) return failure_ ? failure_ : error(EBADF);
     std::error_code result = failure_;
@@ -244,6 +279,12 @@ std::error_code OutputFile::finish() {
             break;
         case How::stream:
             break;
+        case How::create:
+            if (result) {
+                drop();
+                return result;
+            }
+            return giveName();
     }
     if (::close(fd_) != 0 && !result) result = lastError();
     fd_ = -1;
@@ -254,7 +295,9 @@ std::error_code OutputFile::finish() {
 void OutputFile::drop() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (how_ == How::replace && !temporary_.empty()) ::unlink(temporary_.c_str());
+    if ((how_ == How::replace || how_ == How::create) && !temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+    }
     temporary_.clear();
     target_.clear();
 }

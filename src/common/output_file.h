@@ -19,6 +19,9 @@ struct OutputOptions {
     // A FIFO waits at the open for a reader, as a shell's redirection does. Without it, a FIFO
     // that nobody reads is refused at once (ENXIO) instead of blocking.
     bool waitForFifoReader = true;
+    // Only a name nothing stands at (not even a link) is written: the file takes it once it is
+    // complete, and the output fails with EEXIST when the name is or gets taken.
+    bool newNameOnly = false;
 };
 
 class OutputFile {
@@ -44,11 +47,13 @@ public:
 private:
     // replace: a new file beside the target, renamed over it at the end. inPlace: the target
     // itself, cut to the written length at the end (a regular file in a directory where no
-    // new file can be made). stream: a device, FIFO, socket or a descriptor of ours.
-    enum class How { replace, inPlace, stream };
+    // new file can be made). stream: a device, FIFO, socket or a descriptor of ours. create: a
+    // new file beside the target, linked to its name at the end (newNameOnly).
+    enum class How { replace, inPlace, stream, create };
 
     void drop();
     std::error_code putInPlace();
+    std::error_code giveName();
 
     int fd_ = -1;
     How how_ = How::replace;

@@ -154,6 +154,47 @@ TEST_F(OutputFileTest, WhatStandsAtTheNameDecidesHowItIsWritten) {
     }
 }
 
+TEST_F(OutputFileTest, ANewNameOnlyOutputNeverTakesATakenName) {
+    const OutputOptions newName{.newNameOnly = true};
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& dir)> before;
+        int error;
+    } cases[] = {
+        {"a free name is written", nullptr, 0},
+        {"a file stays as it is", [](const fs::path& d) { put(d / "SHOT", "old"); }, EEXIST},
+        {"a link is not followed, even one to nothing",
+         [](const fs::path& d) { fs::create_symlink("elsewhere", d / "SHOT"); }, EEXIST},
+        {"a directory stays", [](const fs::path& d) { fs::create_directory(d / "SHOT"); }, EEXIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (c.before) c.before(dir);
+        const std::set<std::string> before = namesHere();
+        EXPECT_EQ(writeOutputFile(at("SHOT"), "new", newName).value(), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(slurp(dir / "SHOT"), "new");
+            EXPECT_EQ(modeOf(dir / "SHOT"), 0640);
+            EXPECT_EQ(namesHere(), std::set<std::string>{"SHOT"});
+        } else {
+            EXPECT_EQ(namesHere(), before);
+            EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+        }
+    }
+    // A name taken while the output was being written is not taken from its new owner.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    OutputFile file;
+    ASSERT_FALSE(file.open(at("SHOT"), newName));
+    ASSERT_FALSE(file.write("new", 3));
+    put(dir / "SHOT", "theirs");
+    EXPECT_EQ(file.finish().value(), EEXIST);
+    EXPECT_EQ(slurp(dir / "SHOT"), "theirs");
+    EXPECT_EQ(namesHere(), std::set<std::string>{"SHOT"});
+}
+
 TEST_F(OutputFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     put(dir / "OLD", "the old content", 0600);
     OutputFile file;

@@ -1,7 +1,7 @@
 // Whole runs of the program from headless scripts: every way the pointer drives the menus, the
 // reader, the dialogs and the pictures, the same paths from the keyboard without a mouse, and the
-// two kinds of pointer (the arrow on EGA/VGA, the inverted cell on CGA). Each case reads the
-// screen dumps of its script back and says what they show.
+// two kinds of pointer (the arrow on EGA/VGA, the inverted cell on CGA and MCGA). Each case reads
+// the screen dumps of its script back and says what they show.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -100,6 +100,20 @@ Check rowColoursChange(std::string first, std::string second, int row, bool chan
     };
 }
 
+// No cell holds one of the nine codes the arrow pointer re-codes its block to (208-216).
+Check noArrowCodes(std::string dump) {
+    return [=](const RunDirectory& run) {
+        const Screen s = run.screen(dump);
+        if (!s.complete()) return;
+        for (int row = 0; row < 25; ++row) {
+            for (const char* code : {"╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪"}) {
+                EXPECT_EQ(s.text(row, 0, 80).find(code), std::string::npos)
+                    << code << " on row " << row << " of " << dump;
+            }
+        }
+    };
+}
+
 Check noFile(std::string name) {
     return [=](const RunDirectory& run) {
         EXPECT_FALSE(fs::exists(run.path() / name)) << name << " was written";
@@ -165,6 +179,39 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.p
 class MenuPointer : public PointerPaths {};
 
 TEST_P(MenuPointer, Run) { runCase(); }
+
+// The attribute pointer (CGA, MDA, and the MCGA, whose font the processor cannot reach): one cell
+// with its colours swapped, the character under it left as it is, never the arrow's codes.
+Case invertedCellInMenus(std::string name, Adapter adapter) {
+    return {std::move(name), adapter, true, false, R"(
+wait 3s
+cell 60 1
+screen bar.txt
+cell 10 1
+press left
+release left
+screen open.txt
+cell 15 6
+screen item.txt
+press left
+release left
+wait 1s
+screen reader.txt
+key Esc
+wait 1s
+key Esc
+cell 76 1
+press left
+release left
+)",
+            {// 9Fh shows as 79h, 1Fh as 71h; the character stays
+             attributeIs("bar.txt", 1, 60, 0x79), cellShows("bar.txt", 1, 60, " "),
+             noArrowCodes("bar.txt"), shows("open.txt", "menu Articles item 0"),
+             attributeIs("open.txt", 1, 10, 0x71), cellShows("open.txt", 1, 10, "t"),
+             attributeIs("open.txt", 1, 60, 0x9F), attributeIs("item.txt", 6, 15, 0x79),
+             attributeIs("item.txt", 1, 10, 0x1F), noArrowCodes("item.txt"),
+             shows("reader.txt", "reader Music in 64 Kilobytes line 1")}};
+}
 
 std::vector<Case> menuCases() {
     return {
@@ -308,33 +355,8 @@ key Alt+E
           shows("open.txt", "menu Articles item 0"), shows("down.txt", "menu Articles item 1"),
           shows("left.txt", "menu Info item 0"), shows("closed.txt", "bar Info")}},
 
-        {"CgaInvertedCell", Adapter::cga, true, false, R"(
-wait 3s
-cell 60 1
-screen bar.txt
-cell 10 1
-press left
-release left
-screen open.txt
-cell 15 6
-screen item.txt
-press left
-release left
-wait 1s
-screen reader.txt
-key Esc
-wait 1s
-key Esc
-cell 76 1
-press left
-release left
-)",
-         {// 9Fh shows as 79h, 1Fh as 71h; the character stays
-          attributeIs("bar.txt", 1, 60, 0x79), cellShows("bar.txt", 1, 60, " "),
-          shows("open.txt", "menu Articles item 0"), attributeIs("open.txt", 1, 10, 0x71),
-          cellShows("open.txt", 1, 10, "t"), attributeIs("open.txt", 1, 60, 0x9F),
-          attributeIs("item.txt", 6, 15, 0x79), attributeIs("item.txt", 1, 10, 0x1F),
-          shows("reader.txt", "reader Music in 64 Kilobytes line 1")}},
+        invertedCellInMenus("CgaInvertedCell", Adapter::cga),
+        invertedCellInMenus("McgaInvertedCell", Adapter::mcga),
 
         {"EgaArrow", Adapter::ega, true, false, R"(
 wait 3s
@@ -521,6 +543,15 @@ screen menu.txt
 key Alt+E
 )";
 
+Case invertedCellInReader(std::string name, Adapter adapter) {
+    return {std::move(name), adapter, true, false, kArrowTrackAndLeave,
+            {// the down arrow's 0Ch shows as 40h
+             attributeIs("over.txt", 21, 78, 0x40), cellShows("over.txt", 21, 78, "▼"),
+             noArrowCodes("over.txt"), shows("down.txt", "reader Music in 64 Kilobytes line 189"),
+             shows("track.txt", "reader Music in 64 Kilobytes line 95"),
+             shows("menu.txt", "menu Articles item 2")}};
+}
+
 std::vector<Case> readerCases() {
     return {
         {"ScrollBarAndRightButton", Adapter::vga, true, false, R"(
@@ -694,12 +725,8 @@ key Alt+E
           shows("menu.txt", "menu Articles item 2"), shows("picture.txt", "picture"),
           shows("after.txt", "menu VGA Art item 0")}},
 
-        {"CgaInvertedCell", Adapter::cga, true, false, kArrowTrackAndLeave,
-         {// the down arrow's 0Ch shows as 40h
-          attributeIs("over.txt", 21, 78, 0x40), cellShows("over.txt", 21, 78, "▼"),
-          shows("down.txt", "reader Music in 64 Kilobytes line 189"),
-          shows("track.txt", "reader Music in 64 Kilobytes line 95"),
-          shows("menu.txt", "menu Articles item 2")}},
+        invertedCellInReader("CgaInvertedCell", Adapter::cga),
+        invertedCellInReader("McgaInvertedCell", Adapter::mcga),
 
         {"EgaArrow", Adapter::ega, true, false, kArrowTrackAndLeave,
          {cellShows("over.txt", 21, 78, "╨"), attributeIs("over.txt", 21, 78, 0x0C),

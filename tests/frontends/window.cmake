@@ -11,3 +11,28 @@ if(TARGET qx2_window)
                ${CMAKE_CURRENT_LIST_DIR}/window_screenshot_test.cpp)
   target_link_libraries(window_test PRIVATE qx2_window PNG::PNG)
 endif()
+
+# The whole program in a window on a virtual X server: its title and icon, closing it during the
+# fades and at the menus (within 0.3 s), PrintScreen's files, and displays that cannot be used.
+# Its cases run side by side, each with an Xvfb of its own; it takes seconds, hence the labels
+# (`ctest -LE slow` runs the rest).
+# x11_close_window asks a window to close as a window manager would (xdotool cannot).
+if(TARGET qx2_window)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  add_executable(x11_close_window ${CMAKE_CURRENT_LIST_DIR}/x11_close_window.cpp)
+  target_link_libraries(x11_close_window PRIVATE PkgConfig::X11 qx2_warnings)
+endif()
+find_program(QX2_XVFB Xvfb)
+find_program(QX2_XDOTOOL xdotool)
+find_program(QX2_XPROP xprop)
+if(TARGET qx2_window AND QX2_XVFB AND QX2_XDOTOOL AND QX2_XPROP)
+  add_test(NAME window_xvfb_test
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_xvfb_test.sh $<TARGET_FILE:qx2>
+                   $<TARGET_FILE:x11_close_window>)
+  set_tests_properties(window_xvfb_test PROPERTIES TIMEOUT 120 LABELS "slow;xvfb")
+  # The sanitizers slow the teardown after a close and a busy machine slows them more; the limit
+  # is for the optimised builds.
+  if(QX2_SANITIZE)
+    set_tests_properties(window_xvfb_test PROPERTIES ENVIRONMENT "QX2_CLOSE_LIMIT_MS=1000")
+  endif()
+endif()

@@ -2,15 +2,9 @@
 // square pixels, on a transparent square.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "frontends/common/icon_image.h"
 
 namespace qx2 {
-
-struct IconImage {
-    int size = 0;                      // width and height
-    std::vector<std::uint8_t> rgba;    // four bytes a pixel, row-major, alpha not premultiplied
-};
 
 // The icon `size` pixels square (16 to 512).
 IconImage lanternIcon(int size);

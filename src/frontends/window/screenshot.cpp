@@ -1,16 +1,13 @@
 #include "frontends/window/screenshot.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string_view>
 #include <system_error>
 
+#include "common/output_file.h"
 #include "frontends/window/window_scale.h"
 
 namespace qx2 {
@@ -64,26 +61,6 @@ std::string screenshotName(std::time_t taken, int attempt) {
     std::string name = std::string("qx2-") + stamp;
     if (attempt > 1) name += "-" + std::to_string(attempt);
     return name + ".png";
-}
-
-// Writes all of `bytes` to a file that must not exist yet. An errno value, or 0.
-int writeNewFile(const std::filesystem::path& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    std::size_t done = 0;
-    int failure = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure != 0) ::unlink(path.c_str());
-    return failure;
 }
 
 }  // namespace
@@ -149,9 +126,9 @@ std::variant<std::filesystem::path, std::string> saveScreenshot(const std::strin
     constexpr int kAttempts = 1000;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         const std::filesystem::path path = folder / screenshotName(taken, attempt);
-        const int error = writeNewFile(path, png);
-        if (error == 0) return path;
-        if (error != EEXIST) return path.string() + ": " + std::strerror(error);
+        const std::error_code error = writeOutputFile(path.string(), png, {.newNameOnly = true});
+        if (!error) return path;
+        if (error != std::errc::file_exists) return path.string() + ": " + error.message();
     }
     return (folder.empty() ? std::string(".") : folder.string()) + ": too many screenshots of the same second";
 }

@@ -42,9 +42,9 @@ bool environmentSet(const char* name) {
 
 class WindowHost final : public Host {
 public:
-    WindowHost(const HostOptions& options, const WindowMemory& memory)
+    WindowHost(const HostOptions& options, const WindowMemory& memory, const IconImage& icon)
         : integer_(options.integerScaling.value_or(memory.integerScaling.value_or(false))),
-          fullscreen_(options.fullscreen), memory_(memory),
+          fullscreen_(options.fullscreen), memory_(memory), icon_(icon),
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
         if (staging_) SDL_FreeSurface(staging_);
@@ -140,12 +140,15 @@ private:
             (usable.w <= 0 || (*memory_.width <= usable.w && *memory_.height <= usable.h))) {
             size = {std::max(*memory_.width, 320), std::max(*memory_.height, 240)};
         }
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // Hidden until the renderer is set up: for OpenGL, SDL makes the window anew, and the
+        // desktop would show a first window vanish and a second one appear.
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    size.width, size.height, flags);
         if (!window_) fail("cannot open a window");
         SDL_SetWindowMinimumSize(window_, 320, 240);
+        setIcon();
         renderer_ = SDL_CreateRenderer(window_, -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ && softwareOpenGl()) {
@@ -161,9 +164,20 @@ private:
             surfaceDrawing_ = true;
             if (!SDL_GetWindowSurface(window_)) fail("cannot draw in the window");
         }
+        SDL_ShowWindow(window_);
         SDL_StartTextInput();
         watch_.reset();
         present(machine);
+    }
+
+    // For the title bar, the task bar and the window switcher.
+    void setIcon() {
+        if (icon_.size <= 0) return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            icon_.rgba.data(), icon_.size, icon_.size, 32, icon_.size * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return;  // a window without an icon still works
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
     }
 
     // Whether the renderer is OpenGL without a graphics processor (Mesa's llvmpipe and kin).
@@ -606,6 +620,7 @@ private:
     bool integer_;
     bool fullscreen_;
     WindowMemory memory_;
+    IconImage icon_;
     bool stats_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -682,7 +697,7 @@ bool windowDisplayAvailable(std::string& problem) {
     return true;
 }
 
-int runWindow(const HostOptions& options) {
+int runWindow(const HostOptions& options, const IconImage& icon) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (auto why = startVideo()) {
         std::fprintf(stderr, "qx2: cannot open a window: %s\n", why->c_str());
@@ -692,7 +707,8 @@ int runWindow(const HostOptions& options) {
     {
         auto machine = makeMachine(options, std::make_unique<HostClock>());
         const auto memoryFile = windowMemoryFile();
-        WindowHost host(options, memoryFile ? loadWindowMemory(*memoryFile) : WindowMemory{});
+        WindowHost host(options, memoryFile ? loadWindowMemory(*memoryFile) : WindowMemory{},
+                        icon);
         host.start(*machine);
         try {
             status = runProgram(*machine, host, options.programArgs);

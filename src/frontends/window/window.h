@@ -4,13 +4,15 @@
 #include <string>
 
 #include "frontends/common/host_options.h"
+#include "frontends/common/icon_image.h"
 
 namespace qx2 {
 
 // Whether a desktop display can be opened (used to pick the default front end). When the
 // environment names a display that cannot be used, `problem` says why; else it is empty.
 bool windowDisplayAvailable(std::string& problem);
-// Runs the program in a window; returns the exit status qx2 should end with.
-int runWindow(const HostOptions& options);
+// Runs the program in a window with `icon` as its icon (none when it is empty); returns the exit
+// status qx2 should end with.
+int runWindow(const HostOptions& options, const IconImage& icon);
 
 }  // namespace qx2

@@ -1,0 +1,249 @@
+#!/bin/bash
+# qx2 --window on a virtual X server (Xvfb): the window's title names the issue and its icon is
+# the lantern; closing the window during the start-up fades and at the menus ends the program
+# within 0.3 s with the status Ctrl+Break gives there; PrintScreen and Shift+PrintScreen write
+# PNGs of the adapter's and of the monitor's shape into the pictures folder; and a display that
+# cannot be opened is told in one line (status 2 with --window) instead of running unseen.
+# Usage: window_xvfb_test.sh QX2_BINARY X11_CLOSE_WINDOW [CASE...]
+# The cases (all when none is named) run side by side, each with an X server of its own.
+# QX2_CLOSE_LIMIT_MS (default 300) is the longest a close may take; a sanitizer build, slower to
+# tear down, sets more.
+set -u
+qx2=$(realpath "$1")
+closer=$(realpath "$2")
+shift 2
+all_cases=(close_in_fade close_at_menus screenshots unusable_display)
+# The cases say which display to use; the user's folders and configuration are kept out.
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_PICTURES_DIR XDG_CONFIG_HOME XDG_STATE_HOME
+# In a sanitizer build: the desktop libraries SDL brings in (D-Bus, the GL driver) keep memory to
+# the end, which the leak checker would count against qx2; other errors still fail the run.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+close_limit_ms=${QX2_CLOSE_LIMIT_MS:-300}
+
+now_ms() { local us=${EPOCHREALTIME/[.,]/}; echo $((us / 1000)); }
+
+# Runs the command until it succeeds, up to `seconds`.
+wait_until() {
+    local seconds=$1
+    shift
+    local end=$(($(now_ms) + seconds * 1000))
+    until "$@"; do
+        (($(now_ms) < end)) || return 1
+        sleep 0.05
+    done
+}
+
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do
+        [[ -s "$log" ]] && { echo "---- $(basename "$log")"; cat "$log"; }
+    done
+    exit 1
+}
+
+# ---- One case's scratch directory (its home folder inside) and, when asked for, its X server.
+
+xvfb_pid=""
+qx2_pid=""
+begin_case() {
+    work=$(mktemp -d)
+    mkdir -p "$work/home/Pictures"
+    trap 'end_case' EXIT
+    trap 'exit 143' TERM INT HUP
+}
+# Only what this case started is stopped, by the PIDs it recorded.
+end_case() {
+    [[ -n "$qx2_pid" ]] && kill "$qx2_pid" 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+
+start_x_server() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_until 20 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# Starts qx2 in the window with a home folder of its own; its standard error goes to qx2.log.
+start_qx2() {
+    (cd "$work" && HOME="$work/home" exec "$qx2" --window "$@" >"$work/stdout.txt" 2>"$work/qx2.log") &
+    qx2_pid=$!
+}
+
+window_id() { xdotool search --onlyvisible --name "Hollow Lantern" 2>/dev/null | head -n 1; }
+window_shown() { [[ -n "$(window_id)" ]]; }
+qx2_ended() { ! kill -0 "$qx2_pid" 2>/dev/null; }
+
+# Waits for qx2 to end; sets `status`.
+wait_qx2() {
+    wait_until "$1" qx2_ended || fail "qx2 did not end within $1 s"
+    wait "$qx2_pid"
+    status=$?
+    qx2_pid=""
+}
+
+# The status the program ends with when Ctrl+Break comes after `when` (a headless run).
+break_status() {
+    printf 'wait %s\nkey Ctrl+Break\nwait 5s\n' "$1" | (cd "$work" && "$qx2" --script=- >/dev/null 2>>"$work/break.log")
+    echo $?
+}
+
+# Closes the window and waits for qx2 to end, which it must with `expected` (break_status's
+# answer); sets `took`, the milliseconds from the close request to the end.
+close_now() {
+    local what=$1 expected=$2 started
+    started=$(now_ms)
+    "$closer" "$(window_id)" || fail "$what: the close request was not sent"
+    wait_qx2 5
+    took=$(($(now_ms) - started))
+    ((status == expected)) || fail "$what: exit status $status, not $expected as after Ctrl+Break"
+}
+
+# Starts qx2, lets `prepare` bring it to the moment to close, closes the window and checks that
+# the program ended within the limit. A machine busy with other work can hold up one try (the
+# program needs a few milliseconds, its teardown a few tens): up to three tries.
+closes_in_time() {
+    local what=$1 expected=$2 prepare=$3 try
+    for try in 1 2 3; do
+        start_qx2
+        wait_until 20 window_shown || fail "the window did not appear"
+        "$prepare"
+        close_now "$what" "$expected"
+        if ((took <= close_limit_ms)); then
+            echo "$what: ended $took ms after the close (try $try) with status $status, as after Ctrl+Break"
+            return
+        fi
+        echo "$what: try $try took $took ms"
+    done
+    fail "$what: qx2 took more than $close_limit_ms ms to end after the close, three times"
+}
+
+# The window opens as the program starts fading the DOS screen out; the fades take seconds.
+into_the_fades() { sleep 0.3; }
+
+case_close_in_fade() {
+    local expected
+    expected=$(break_status 300ms)
+    start_x_server
+    closes_in_time "closed during the start-up fades" "$expected" into_the_fades
+}
+
+# The title the window manager shows, and the icon it gets: a square of 64 pixels, opaque where
+# the lantern is, clear around it.
+check_title_and_icon() {
+    local id
+    id=$(window_id)
+    xprop -id "$id" WM_NAME >"$work/title.txt" || fail "the window's title cannot be read"
+    grep -q '"The Hollow Lantern #2"$' "$work/title.txt" || fail "the title is $(cat "$work/title.txt")"
+    xprop -id "$id" -notype 32c _NET_WM_ICON >"$work/icon.txt" || fail "the window's icon cannot be read"
+    local counts
+    counts=$(sed 's/^[^=]*= *//' "$work/icon.txt" | tr -d ' \n' | tr ',' '\n' | awk '
+        NR == 1 { width = $1 } NR == 2 { height = $1 }
+        NR > 2 { if ($1 >= 4278190080) opaque++; else if ($1 < 16777216) clear++ }
+        END { printf "%sx%s %d %d %d\n", width, height, NR - 2, opaque, clear }')
+    read -r size pixels opaque clear <<<"$counts"
+    [[ "$size" == "64x64" && "$pixels" == 4096 ]] || fail "the icon is $size with $pixels pixels"
+    ((opaque > 500 && clear > 500)) || fail "the icon has $opaque opaque and $clear clear pixels"
+    echo "title and icon: $size, $opaque opaque and $clear clear pixels"
+}
+
+at_the_menus() {
+    sleep 5
+    check_title_and_icon
+}
+
+case_close_at_menus() {
+    local expected
+    expected=$(break_status 5s)
+    start_x_server
+    closes_in_time "closed at the menus" "$expected" at_the_menus
+}
+
+# The width and height a PNG's header gives.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $3 * 256 + $4, $7 * 256 + $8 }'; }
+saved_at_least() { (($(grep -c "screenshot saved as" "$work/qx2.log") >= $1)); }
+
+case_screenshots() {
+    local expected
+    expected=$(break_status 1s)
+    start_x_server
+    start_qx2
+    wait_until 20 window_shown || fail "the window did not appear"
+    sleep 1
+    xdotool key --window "$(window_id)" Print
+    wait_until 10 saved_at_least 1 || fail "PrintScreen saved nothing"
+    xdotool key --window "$(window_id)" shift+Print
+    wait_until 10 saved_at_least 2 || fail "Shift+PrintScreen saved nothing"
+    local shots=()
+    mapfile -t shots < <(sed -n 's/^qx2: screenshot saved as //p' "$work/qx2.log")
+    ((${#shots[@]} == 2)) || fail "expected two screenshots, the log names ${#shots[@]}"
+    [[ "${shots[0]}" != "${shots[1]}" ]] || fail "both screenshots have one name"
+    for shot in "${shots[@]}"; do
+        [[ "$(dirname "$shot")" == "$work/home/Pictures" ]] || fail "$shot is not in ~/Pictures"
+        [[ -f "$shot" ]] || fail "$shot is not there"
+        [[ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' ')" == "89504e470d0a1a0a" ]] || fail "$shot is no PNG"
+    done
+    [[ "$(png_size "${shots[0]}")" == "720x400" ]] || fail "PrintScreen gave $(png_size "${shots[0]}")"
+    [[ "$(png_size "${shots[1]}")" == "720x540" ]] || fail "Shift+PrintScreen gave $(png_size "${shots[1]}")"
+    close_now "closed after the screenshots" "$expected"
+    echo "closed after the screenshots: ended $took ms after the close with status $status"
+}
+
+# No X server: a display name no server can answer to, and a driver that shows nothing.
+case_unusable_display() {
+    DISPLAY=":qx2-none" start_qx2
+    wait_qx2 20
+    ((status == 2)) || fail "--window on an unusable display: status $status, not 2"
+    grep -q "^qx2: cannot open a window: the display DISPLAY=:qx2-none cannot be opened" "$work/qx2.log" ||
+        fail "--window on an unusable display did not say why"
+    SDL_VIDEODRIVER=offscreen start_qx2
+    wait_qx2 20
+    ((status == 2)) || fail "--window with the offscreen driver: status $status, not 2"
+    grep -q "offscreen video driver, which shows nothing" "$work/qx2.log" ||
+        fail "--window with the offscreen driver did not say why"
+    # Left to choose (here without a terminal either), qx2 tells why there is no window.
+    (cd "$work" && DISPLAY=":qx2-none" HOME="$work/home" "$qx2" </dev/null >"$work/stdout.txt" 2>"$work/qx2.log")
+    [[ "$(grep -c "^qx2: no window: the display DISPLAY=:qx2-none cannot be opened" "$work/qx2.log")" == 1 ]] ||
+        fail "without --window the unusable display was not told in one line"
+}
+
+# ---- Every case side by side, each with its log; the logs of failed cases are shown.
+
+cases=("$@")
+((${#cases[@]} > 0)) || cases=("${all_cases[@]}")
+for name in "${cases[@]}"; do
+    declare -F "case_$name" >/dev/null || {
+        echo "unknown case $name (the cases: ${all_cases[*]})" >&2
+        exit 2
+    }
+done
+
+logs=$(mktemp -d)
+pids=()
+trap 'rm -rf "$logs"' EXIT
+trap '((${#pids[@]} > 0)) && kill "${pids[@]}" 2>/dev/null; wait; exit 143' TERM INT HUP
+for name in "${cases[@]}"; do
+    (
+        begin_case
+        "case_$name"
+    ) >"$logs/$name" 2>&1 &
+    pids+=($!)
+done
+failed=0
+for i in "${!cases[@]}"; do
+    if wait "${pids[i]}"; then
+        echo "passed: ${cases[i]}"
+        sed 's/^/    /' "$logs/${cases[i]}"
+    else
+        echo "FAILED: ${cases[i]}"
+        sed 's/^/    /' "$logs/${cases[i]}"
+        failed=$((failed + 1))
+    fi
+done
+if ((failed > 0)); then
+    echo "$failed of ${#cases[@]} case(s) failed"
+    exit 1
+fi
+echo "all ${#cases[@]} passed"
