@@ -16,8 +16,6 @@ constexpr std::uint8_t kScanRight = 77;
 constexpr std::uint8_t kScanLeft = 75;
 constexpr std::uint8_t kScanDown = 80;
 
-MouseEvent barEvent;
-
 std::uint16_t attributeOffset(int row, int column) {
     return static_cast<std::uint16_t>((row * 80 + column) * 2 + 1);
 }
@@ -204,8 +202,8 @@ std::int16_t runMenuBar(MenuBar* bar, MenuBarItem* barItems) {
             }
         }
         if (mouseEventPending()) {
-            mouseGetEvent(&barEvent);
-            if (barEvent.events & EV_LEFT_PRESSED) {
+            mouseGetEvent(&menuState.barEvent);
+            if (menuState.barEvent.events & EV_LEFT_PRESSED) {
                 const int entry = trackBarPointer();
                 if (entry >= 0) {
                     mouseHide();

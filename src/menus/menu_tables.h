@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "pointer/mouse.h"
 
 namespace qx2 {
 
@@ -108,6 +109,9 @@ struct MenuState {
     FarPtr savedRect;
     std::int16_t barPointerColumn, barPointerRow;
     std::int16_t pullPointerColumn, pullPointerRow;
+    // The mouse events last taken from the queue by the bar and by the pull-down.
+    MouseEvent barEvent;
+    MouseEvent pullDownEvent;
 };
 
 extern MenuState menuState;

@@ -24,8 +24,6 @@ constexpr int kFirstItemAttributeOffset = 224;
 // Still waiting for input: the tracking did not end the pull-down.
 constexpr std::int16_t kStayOpen = -100;
 
-MouseEvent pullDownEvent;
-
 int attributeOffset(int row, int column) { return (row * 80 + column) * 2 + 1; }
 
 std::uint16_t screenOffset(int offset) {
@@ -298,8 +296,8 @@ std::int16_t runPullDown(PullDown* pullDown, PullDownItem* items) {
             if (r != kStayOpen) return r;
         }
         if (mouseEventPending()) {
-            mouseGetEvent(&pullDownEvent);
-            if (pullDownEvent.events & EV_LEFT_PRESSED) tracking = true;
+            mouseGetEvent(&menuState.pullDownEvent);
+            if (menuState.pullDownEvent.events & EV_LEFT_PRESSED) tracking = true;
         }
     }
 }

@@ -1,31 +1,22 @@
 // A VGA machine in text mode 3 with ScreenState detected, for the console's operations.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "console/screen_state.h"
-#include "platform/machine.h"
 #include "platform/platform.h"
-#include "program/program.h"
+#include "support/session_machine.h"
 
 namespace qx2::testing {
 
-struct ConsoleFixture {
-    explicit ConsoleFixture(Adapter adapter = Adapter::vga)
-        : machine(personality(adapter), std::make_unique<VirtualClock>()) {
-        Machine::setCurrent(&machine);
-        resetProgramState();
+struct ConsoleFixture : SessionMachine {
+    explicit ConsoleFixture(Adapter adapter = Adapter::vga) : SessionMachine(personalityFor(adapter)) {
         Regs r;
         r.ax = 0x0003;
         platform::interrupt(0x10, r);
         detectDisplay();
-    }
-    ~ConsoleFixture() { Machine::setCurrent(nullptr); }
-
-    static Personality personality(Adapter adapter) {
-        Personality p;
-        p.adapter = adapter;
-        return p;
     }
     std::uint32_t cellAddress(int row, int column) const {
         return static_cast<std::uint32_t>(screenState.videoSegment) * 16 +
@@ -42,8 +33,6 @@ struct ConsoleFixture {
         for (std::uint32_t i = 0; i < 4000; ++i) bytes[i] = machine.readByte(cellAddress(0, 0) + i);
         return bytes;
     }
-
-    Machine machine;
 };
 
 }  // namespace qx2::testing

@@ -20,9 +20,8 @@ TEST(DetectDisplay, EveryPersonality) {
         {Adapter::cga, CGA, 0xB800, 1, 3},     {Adapter::mda, MDA, 0xB000, 0, 7},
     };
     for (const Case& c : cases) {
-        Machine machine(testing::ConsoleFixture::personality(c.adapter), std::make_unique<VirtualClock>());
-        Machine::setCurrent(&machine);
-        resetProgramState();
+        testing::SessionMachine pc(testing::personalityFor(c.adapter));
+        Machine& machine = pc.machine;
         const auto cursorBefore = machine.video().crtc[0x0F];
         detectDisplay();
         SCOPED_TRACE(adapterName(c.adapter));
@@ -35,7 +34,6 @@ TEST(DetectDisplay, EveryPersonality) {
         EXPECT_EQ(screenState.columns, 80);
         EXPECT_EQ(screenState.lastRow, 24);
         EXPECT_EQ(machine.video().crtc[0x0F], cursorBefore);  // the CGA test puts it back
-        Machine::setCurrent(nullptr);
     }
 }
 

@@ -2,12 +2,12 @@
 // of the program's polls.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "frontends/common/paced_input.h"
 #include "platform/platform.h"
+#include "support/session_machine.h"
 
 namespace qx2 {
 namespace {
@@ -20,9 +20,8 @@ KeyStroke letter(char c) { return {0x1E, static_cast<std::uint8_t>(c)}; }
 
 std::vector<std::string> driverCalls;
 
-struct Bench {
-    Bench() : machine(Personality{}, std::make_unique<VirtualClock>()) {
-        Machine::setCurrent(&machine);
+struct Bench : testing::SessionMachine {
+    Bench() {
         driverCalls.clear();
         Regs r;
         r.ax = 0x0000;
@@ -37,7 +36,6 @@ struct Bench {
         install.dx = handler.offset;
         platform::interrupt(0x33, install);
     }
-    ~Bench() { Machine::setCurrent(nullptr); }
 
     // The characters in the BIOS buffer, taken out.
     std::string takeKeys() {
@@ -58,7 +56,6 @@ struct Bench {
         return calls;
     }
 
-    Machine machine;
     PacedInput input;
 };
 

@@ -28,4 +28,4 @@ endif()
 
 # The terminal's input on its way into the program (key repeat told from a burst).
 qx2_add_test(terminal_program_input_test ${CMAKE_CURRENT_LIST_DIR}/terminal_program_input_test.cpp)
-target_link_libraries(terminal_program_input_test PRIVATE qx2_terminal)
+target_link_libraries(terminal_program_input_test PRIVATE qx2_terminal qx2_test_support)

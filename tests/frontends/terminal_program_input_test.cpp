@@ -1,12 +1,12 @@
 // The terminal's keys on their way to the program: which count as key repeat.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "frontends/terminal/program_input.h"
 #include "platform/platform.h"
+#include "support/session_machine.h"
 
 namespace qx2::terminal {
 namespace {
@@ -34,8 +34,8 @@ TEST(TerminalProgramInput, AnArrowComingAgainInALaterReadWhileTheFirstWaitsIsRep
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Machine machine(Personality{}, std::make_unique<VirtualClock>());
-        Machine::setCurrent(&machine);
+        testing::SessionMachine pc;
+        Machine& machine = pc.machine;
         ProgramInput input;
         for (const std::string& read : c.reads) {
             input.startRead();
@@ -49,7 +49,6 @@ TEST(TerminalProgramInput, AnArrowComingAgainInALaterReadWhileTheFirstWaitsIsRep
             handed += r.al() ? static_cast<char>(r.al()) : (r.ah() == 0x50 ? 'v' : '^');
         }
         EXPECT_EQ(handed, c.handed);
-        Machine::setCurrent(nullptr);
     }
 }
 

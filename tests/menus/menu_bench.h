@@ -1,20 +1,20 @@
-// A virtual PC for the menu tests, with a host that plays a list of user actions one at a time,
-// each once the program has gone quiet waiting for input and has looked at least once at what the
-// previous action did (as a person would: never in the middle of a drawing or a keyboard flush,
-// and never faster than the program follows).
+// A virtual PC for the menu tests, its host the script player: user actions played one at a time,
+// each once the program has gone quiet waiting for input (as a person would: never in the middle
+// of a drawing or a keyboard flush, and never faster than the program follows).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "common/cp437.h"
 #include "console/screen_state.h"
 #include "frontends/common/keys.h"
 #include "menus/menu_tables.h"
@@ -23,61 +23,49 @@
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "pointer/mouse.h"
-#include "program/program.h"
 #include "services/startup_flags.h"
+#include "support/scripted_session.h"
 
 namespace qx2::testing {
 
-using Step = std::function<void(Machine&)>;
+// One user action in the script language, a look at the machine while the program waits, or
+// an input of the test's own making.
+struct Step {
+    Step(std::string scriptLine) : line(std::move(scriptLine)) {}
+    template <class Input>
+    requires std::is_invocable_v<Input, Machine&> Step(Input input)
+        : action(std::move(input)), givesInput(true) {}
 
-// Thrown when the program still waits for input after the last step: the test has gone wrong,
-// and this ends it instead of letting the program wait forever.
-struct ScriptEnded {};
-
-class ScriptHost final : public Host {
-public:
-    void inputIdle(Machine& machine, bool quiet) override {
-        idlePolls_ = quiet ? idlePolls_ + 1 : 0;
-        if (idlePolls_ < 2) return;
-        idlePolls_ = 0;
-        if (steps.empty()) throw ScriptEnded{};
-        Step step = std::move(steps.front());
-        steps.pop_front();
-        step(machine);
-    }
-    void deadlineReached(Machine&) override {}
-
-    std::deque<Step> steps;
-
-private:
-    int idlePolls_ = 0;
+    std::string line;
+    std::function<void(Machine&)> action;
+    bool givesInput = false;
 };
 
 inline Step key(std::string_view name) {
-    const auto stroke = keyFromName(name);
-    EXPECT_TRUE(stroke.has_value()) << name;
-    const KeyStroke k = stroke.value_or(KeyStroke{});
-    return [k](Machine& m) { m.pressKey(k.scanCode, k.ascii); };
+    EXPECT_TRUE(keyFromName(name).has_value()) << name;
+    return Step("key " + std::string(name));
 }
 
-// A character straight from the keyboard, as its code.
-inline Step character(std::uint8_t ascii) {
-    return [ascii](Machine& m) { m.pressKey(0x39, ascii); };
+// A character straight from the keyboard, as its code page 437 code.
+inline Step character(std::uint8_t code) {
+    return Step("type " + cp437::toUtf8(code));
 }
 
-// The pointer to the middle of a text cell (80x25 with the 8x16 VGA font).
+// The pointer to the middle of a text cell.
 inline Step cell(int column, int row) {
-    return [column, row](Machine& m) { m.moveMouse(column * 8 + 4, row * 16 + 8); };
+    return Step("cell " + std::to_string(column) + " " + std::to_string(row));
 }
 inline Step press() {
-    return [](Machine& m) { m.setMouseButtons(1); };
+    return Step("press left");
 }
 inline Step release() {
-    return [](Machine& m) { m.setMouseButtons(0); };
+    return Step("release left");
 }
 // Something to look at while the program waits; gives no input.
 inline Step check(std::function<void()> look) {
-    return [look = std::move(look)](Machine&) { look(); };
+    Step step("");
+    step.action = [look = std::move(look)](Machine&) { look(); };
+    return step;
 }
 
 inline std::vector<Step> keys(std::initializer_list<std::string_view> names) {
@@ -92,7 +80,9 @@ std::string caseName(const ::testing::TestParamInfo<Case>& p) {
     return p.param.name;
 }
 
-inline Personality vgaWithMouse() { return Personality{}; }
+inline Personality vgaWithMouse() {
+    return Personality{};
+}
 inline Personality vgaWithoutMouse() {
     Personality p;
     p.mouseDriver = false;
@@ -124,38 +114,33 @@ inline std::string textAt(int row, int column, int count) {
 
 // The program started as far as the menus need: display detected, blinking off, tables linked.
 // The text palette counts as faded in, unless a test asks otherwise.
-class MenuBench {
-public:
+class MenuBench : public ScriptedSession {
+  public:
     explicit MenuBench(const Personality& personality = vgaWithMouse())
-        : machine(personality, std::make_unique<VirtualClock>()) {
-        Machine::setCurrent(&machine);
-        resetProgramState();
-        machine.setHost(&host);
+        : ScriptedSession(personality) {
         detectDisplay();
         disableBlink();
         linkMenuTables();
         fadeInDone = 1;
     }
-    ~MenuBench() {
-        machine.setHost(nullptr);
-        Machine::setCurrent(nullptr);
-    }
-    MenuBench(const MenuBench&) = delete;
-    MenuBench& operator=(const MenuBench&) = delete;
-
     void play(std::vector<Step> steps) {
-        for (auto& s : steps) host.steps.push_back(std::move(s));
+        for (auto& s : steps) play(std::move(s));
     }
-    void play(Step step) { host.steps.push_back(std::move(step)); }
+    void play(Step step) {
+        if (step.givesInput) {
+            player.give(std::move(step.action));
+        } else if (step.action) {
+            player.then(std::move(step.action));
+        } else {
+            player.play(step.line);
+        }
+    }
 
     // The menus as the main loop runs them, after the main screen.
     std::int16_t runMenusOnMainScreen() {
         drawMainScreen();
         return runMenus(&theMenuBar(), theMenuBarItems(), pullDownTable, pullDownItemTables);
     }
-
-    Machine machine;
-    ScriptHost host;
 };
 
 }  // namespace qx2::testing

@@ -1,64 +1,52 @@
 // A virtual PC set up as the program leaves it after start-up (a text mode set, the display
-// detected), with a host that watches the machine at a fixed interval of machine time and acts
-// when the program waits for input.
+// detected), and the script player set to watch the machine at a fixed interval of machine time
+// and to act when the program waits for input.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "console/screen_state.h"
-#include "platform/machine.h"
+#include "frontends/headless/script_player.h"
 #include "platform/platform.h"
-#include "program/program.h"
+#include "support/session_machine.h"
 
 namespace qx2::pictures_test {
 
-class WatchingHost : public Host {
-public:
+class WatchingHost {
+  public:
     // Called at the first entry point after every `interval` of machine time.
     std::function<void(Machine&)> onSample;
     Nanoseconds interval = 50'000;
     // Called whenever the program asks for input and none is waiting.
     std::function<void(Machine&)> onIdle;
 
+    // Makes the script player the machine's host: it watches, and while the program waits it
+    // only lets the machine's own time pass until the call under test returns.
     void attach(Machine& machine) {
-        machine.setHost(this);
-        machine.setHostDeadline(machine.now() + interval);
+        player_.onPoll = [this](Machine& m) {
+            if (onIdle) onIdle(m);
+        };
+        player_.until([](const Machine&) { return false; }, "the call under test to return");
+        player_.watch(machine, interval, [this](Machine& m) {
+            if (onSample) onSample(m);
+        });
+        machine.setHost(&player_);
     }
-    void inputIdle(Machine& machine, bool) override {
-        if (onIdle) onIdle(machine);
-    }
-    void deadlineReached(Machine& machine) override {
-        if (onSample) onSample(machine);
-        machine.setHostDeadline(machine.now() + interval);
-    }
+
+  private:
+    ScriptPlayer player_;
 };
 
-inline Personality personalityFor(Adapter adapter) {
-    Personality p;
-    p.adapter = adapter;
-    return p;
-}
-
-struct DisplayBench {
+struct DisplayBench : testing::SessionMachine {
     explicit DisplayBench(Adapter adapter, std::uint8_t textMode = 3)
-        : machine(personalityFor(adapter), std::make_unique<VirtualClock>()) {
-        Machine::setCurrent(&machine);
-        resetProgramState();
+        : SessionMachine(testing::personalityFor(adapter)) {
         Regs r;
         r.ax = textMode;
         platform::interrupt(0x10, r);
         detectDisplay();
     }
-    ~DisplayBench() {
-        machine.setHost(nullptr);
-        resetProgramState();
-        Machine::setCurrent(nullptr);
-    }
-    DisplayBench(const DisplayBench&) = delete;
-    DisplayBench& operator=(const DisplayBench&) = delete;
-
     std::uint32_t textBase() const { return screenState.videoSegment * 16u; }
     std::vector<std::uint8_t> textMemory(std::uint32_t offset, std::size_t count) const {
         std::vector<std::uint8_t> bytes(count);
@@ -67,8 +55,6 @@ struct DisplayBench {
         }
         return bytes;
     }
-
-    Machine machine;
 };
 
 }  // namespace qx2::pictures_test

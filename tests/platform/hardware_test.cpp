@@ -185,15 +185,13 @@ TEST(Desqview, PresenceTestAnswersOnlyUnderDesqview) {
     for (bool present : {false, true}) {
         Personality p;
         p.desqview = present;
-        Machine machine(p, std::make_unique<VirtualClock>());
-        Machine::setCurrent(&machine);
+        testing::SessionMachine pc(p);
         Regs r;
         r.ax = 0x2B01;
         r.cx = 0x4445;
         r.dx = 0x5351;
         platform::interrupt(0x21, r);
         EXPECT_EQ(r.al() != 0xFF, present);
-        Machine::setCurrent(nullptr);
     }
 }
 
@@ -235,17 +233,18 @@ TEST(InputStatus, PollingOnTheHostClockSeesEveryRetrace) {
         auto owned = std::make_unique<SteppedHostTime>(c.oversleep);
         SteppedHostTime& time = *owned;
         Machine machine(Personality{}, std::make_unique<HostClock>(std::move(owned)));
-        Machine::setCurrent(&machine);
         constexpr Nanoseconds kSpan = 300'000'000;
         int starts = 0;
-        bool previous = false;
-        while (machine.now() < kSpan) {
-            const bool retrace = (platform::inPort(0x3DA) & 0x08) != 0;
-            if (retrace && !previous) ++starts;
-            previous = retrace;
-            time.pass(c.poll);
+        {
+            ProgramSession session(machine);
+            bool previous = false;
+            while (machine.now() < kSpan) {
+                const bool retrace = (platform::inPort(0x3DA) & 0x08) != 0;
+                if (retrace && !previous) ++starts;
+                previous = retrace;
+                time.pass(c.poll);
+            }
         }
-        Machine::setCurrent(nullptr);
         // Every retrace that began within the span, counted from the adapter's timing.
         const VideoTiming& timing = machine.video().timing();
         const Nanoseconds firstStart = static_cast<Nanoseconds>(timing.retraceStartLine) * timing.line;

@@ -1,26 +1,14 @@
 // A virtual PC of a chosen kind on the virtual clock, current for the platform calls.
 #pragma once
 
-#include <memory>
-
-#include "platform/machine.h"
 #include "platform/platform.h"
+#include "support/session_machine.h"
 
 namespace qx2::testing {
 
-inline Personality personalityFor(Adapter adapter, bool mouse = true) {
-    Personality p;
-    p.adapter = adapter;
-    p.mouseDriver = mouse;
-    return p;
-}
-
-struct MachineFixture {
+struct MachineFixture : SessionMachine {
     explicit MachineFixture(Adapter adapter = Adapter::vga, bool mouse = true)
-        : machine(personalityFor(adapter, mouse), std::make_unique<VirtualClock>()) {
-        Machine::setCurrent(&machine);
-    }
-    ~MachineFixture() { Machine::setCurrent(nullptr); }
+        : SessionMachine(personalityFor(adapter, mouse)) {}
 
     Regs video(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
         Regs r;
@@ -41,8 +29,6 @@ struct MachineFixture {
         const std::uint16_t position = machine.bdaWord(bda::kCursorPositions);
         return {position >> 8, position & 0xFF};
     }
-
-    Machine machine;
 };
 
 }  // namespace qx2::testing

@@ -3,13 +3,13 @@
 #include <png.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/scanout.h"
 #include "pointer/mouse.h"
+#include "pointer_machine.h"
 
 namespace {
 
@@ -75,12 +75,8 @@ int main(int argc, char** argv) {
     };
     int failures = 0;
     for (const Shot& shot : shots) {
-        qx2::Personality personality;
-        personality.adapter = shot.adapter;
-        qx2::Machine machine(personality, std::make_unique<qx2::VirtualClock>());
-        qx2::Machine::setCurrent(&machine);
-        qx2::resetMouseState();
-        machine.videoBios().setCursorShape(0x2000);  // hidden
+        qx2::pointer_test::PointerMachine pc(qx2::testing::personalityFor(shot.adapter));
+        qx2::Machine& machine = pc.machine;
         static const char kText[] = "THE HOLLOW LANTERN #2  read me, move me, click me  ";
         for (int row = 0; row < 25; ++row) {
             for (int column = 0; column < 80; ++column) {
@@ -107,8 +103,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             ++failures;
         }
-        qx2::resetMouseState();
-        qx2::Machine::setCurrent(nullptr);
     }
     return failures == 0 ? 0 : 1;
 }

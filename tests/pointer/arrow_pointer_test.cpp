@@ -212,7 +212,7 @@ TEST(ArrowPointer, ReCodesTheBlockAndRestoresTheExactCodes) {
                           {40 * 8, 23 * 16, 3, 2},
                           {79 * 8 + 7, 24 * 16 + 15, 1, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "x " << c.x << " y " << c.y);
+        SCOPED_TRACE(::testing::Message() << "x " << c.x << " y " << c.y);
         PointerMachine pc(personalityFor(Adapter::vga));
         pc.fillWithText();
         mouseInit();

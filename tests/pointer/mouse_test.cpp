@@ -408,7 +408,7 @@ TEST(MouseExclude, HidesThePointerWhenItEntersTheWidenedRectangle) {
     const Case cases[] = {
         {5, 12, true}, {0, 0, true}, {6, 12, false}, {5, 13, false}, {3, 11, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
+        SCOPED_TRACE(::testing::Message() << "row " << c.row << " column " << c.column);
         PointerMachine pc(personalityFor(Adapter::cga));
         pc.setCell(c.row, c.column, '*', 0x1F);
         mouseInit();

@@ -1,40 +1,24 @@
-// A virtual PC for the pointer tests: made current on construction, with the pointer module
-// back at its program-start state on both ends of a test.
+// A virtual PC for the pointer tests, in a program session: the pointer module is at its
+// program-start state on both ends of a test.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "platform/machine.h"
 #include "platform/scanout.h"
 #include "pointer/arrow_pointer.h"
 #include "pointer/mouse.h"
+#include "support/session_machine.h"
 
 namespace qx2::pointer_test {
 
-inline Personality personalityFor(Adapter adapter, bool mouseDriver = true, bool desqview = false) {
-    Personality p;
-    p.adapter = adapter;
-    p.mouseDriver = mouseDriver;
-    p.desqview = desqview;
-    return p;
-}
+using testing::personalityFor;
 
-class PointerMachine {
+class PointerMachine : public testing::SessionMachine {
 public:
-    explicit PointerMachine(const Personality& personality)
-        : machine(personality, std::make_unique<VirtualClock>()) {
-        Machine::setCurrent(&machine);
-        resetMouseState();
+    explicit PointerMachine(const Personality& personality) : SessionMachine(personality) {
         hideCursor();
     }
-    ~PointerMachine() {
-        resetMouseState();
-        Machine::setCurrent(nullptr);
-    }
-    PointerMachine(const PointerMachine&) = delete;
-    PointerMachine& operator=(const PointerMachine&) = delete;
 
     std::uint32_t cellAddress(int row, int column) const {
         const std::uint32_t base = isMonochrome(machine.personality().adapter) ? 0xB0000 : 0xB8000;
@@ -85,8 +69,6 @@ public:
     }
 
     Picture picture() const { return scanOut(machine.video(), isMonochrome(machine.personality().adapter), 0); }
-
-    Machine machine;
 
 private:
     void hideCursor() { machine.videoBios().setCursorShape(0x2000); }

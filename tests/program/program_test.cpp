@@ -6,67 +6,42 @@
 #include "console/palette.h"
 #include "console/screen_state.h"
 #include "frontends/common/run_program.h"
+#include "frontends/headless/script_player.h"
 #include "platform/bios_data.h"
 #include "platform/machine.h"
 #include "services/marquee.h"
 #include "services/startup_flags.h"
+#include "support/personality.h"
 
 namespace qx2 {
 namespace {
 
-// Plays keystrokes into the program, one at each input poll, and lets time pass meanwhile.
-class KeyHost final : public Host {
-public:
-    using Step = std::function<void(Machine&)>;
-    explicit KeyHost(std::vector<Step> steps) : steps_(std::move(steps)) {}
+using Step = std::function<void(Machine&)>;
 
-    void inputIdle(Machine& machine, bool quiet) override {
-        if (!quiet) return;  // not waiting yet
-        if (waitPolls_ > 0) {
-            --waitPolls_;
-            machine.idleUntil(machine.now() + 50'000'000);
-            return;
-        }
-        if (next_ >= steps_.size()) throw HostStop{99};
-        steps_[next_++](machine);
-        waitPolls_ = 20;  // about a second before the next step
-    }
-    void deadlineReached(Machine&) override {}
-
-private:
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    int waitPolls_ = 0;
-};
-
-KeyHost::Step key(std::uint8_t scan, std::uint8_t ascii) {
+Step key(std::uint8_t scan, std::uint8_t ascii) {
     return [=](Machine& m) { m.pressKey(scan, ascii); };
 }
-const KeyHost::Step kAltE = key(0x12, 0);
+const Step kAltE = key(0x12, 0);
 
 struct Outcome {
     int status = -1;
     std::string console;
 };
 
-Outcome runWith(Machine& machine, std::vector<KeyHost::Step> steps, std::vector<std::string> args = {}) {
-    KeyHost host(std::move(steps));
+// Plays the steps into the program as inputs, each when it waits, about a second apart.
+Outcome runWith(Machine& machine, std::vector<Step> steps, std::vector<std::string> args = {}) {
+    ScriptPlayer host;
+    for (Step& step : steps) host.give(std::move(step)).play("wait 1s");
     Outcome run;
     try {
         run.status = runProgram(machine, host, args, /*echoScreen=*/false);
     } catch (const HostStop& stop) {
         run.status = stop.status;
-        Machine::setCurrent(nullptr);
+    } catch (const ScriptEnded&) {
+        run.status = 3;
     }
     run.console = machine.textScreenForConsole();
     return run;
-}
-
-Personality personality(Adapter adapter, bool desqview = false) {
-    Personality p;
-    p.adapter = adapter;
-    p.desqview = desqview;
-    return p;
 }
 
 constexpr FarPtr kBiosTimer{0xFEA5, 0xF000};
@@ -75,7 +50,7 @@ FarPtr timerVector(const Machine& m) { return {m.readWord(0x20), m.readWord(0x22
 
 TEST(CommandLine, HelpTextForAnythingButNovga) {
     for (const char* argument : {"novga", "/nov", "/novgax", "-novga", "/?", "/novga2", ""}) {
-        Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
         const Outcome run = runWith(machine, {}, {argument});
         EXPECT_EQ(run.status, 0) << argument;
         EXPECT_NE(run.console.find("Type QX#2 /novga to force"), std::string::npos) << argument;
@@ -87,7 +62,7 @@ TEST(CommandLine, HelpTextForAnythingButNovga) {
 
 TEST(CommandLine, NovgaInAnyCaseAndLaterArgumentsIgnored) {
     for (std::vector<std::string> args : {std::vector<std::string>{"/novga"}, {"/NOVGA"}, {"/NoVgA", "junk"}}) {
-        Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
         std::uint16_t seen = 0;
         const Outcome run = runWith(machine, {[&](Machine& m) {
                                               seen = noVga;
@@ -101,7 +76,7 @@ TEST(CommandLine, NovgaInAnyCaseAndLaterArgumentsIgnored) {
 
 TEST(CommandLine, DesqviewRefusedEvenWithNovga) {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"/novga"}}) {
-        Machine machine(personality(Adapter::vga, /*desqview=*/true), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(Adapter::vga, /*mouseDriver=*/true, /*desqview=*/true), std::make_unique<VirtualClock>());
         const Outcome run = runWith(machine, {}, args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.console, "   Don't try to run this magazine under DesqView!\n"
@@ -127,7 +102,7 @@ TEST(StartUp, BranchesPerDisplay) {
         {Adapter::mda, {}, true, false, 14},
     };
     for (const Case& c : cases) {
-        Machine machine(personality(c.adapter), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(c.adapter), std::make_unique<VirtualClock>());
         SCOPED_TRACE(adapterName(c.adapter));
         bool paletteSeen = false;
         std::uint16_t doneFlag = 0;
@@ -151,7 +126,7 @@ TEST(StartUp, BranchesPerDisplay) {
 }
 
 TEST(StartUp, FiftyLinesComeBackToTwentyFive) {
-    Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+    Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
     machine.videoBios().loadRomFont(8, 0, /*recalculate=*/true);  // 50 lines
     std::uint8_t lastRow = 0;
     runWith(machine, {[&](Machine& m) {
@@ -162,7 +137,7 @@ TEST(StartUp, FiftyLinesComeBackToTwentyFive) {
 }
 
 TEST(Shutdown, CursorShapeAndModeRestored) {
-    Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+    Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
     machine.videoBios().setCursorShape(0x0B0C);
     const Outcome run = runWith(machine, {kAltE});
     EXPECT_EQ(run.status, 0);
@@ -174,7 +149,7 @@ TEST(Shutdown, CursorShapeAndModeRestored) {
 
 TEST(Break, CtrlCAndCtrlBreakEndTheProgramCleanly) {
     for (bool ctrlBreak : {false, true}) {
-        Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
+        Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
         const Outcome run = runWith(machine, {[&](Machine& m) {
                                     if (ctrlBreak) {
                                         m.breakAtNextEntry();
@@ -189,39 +164,29 @@ TEST(Break, CtrlCAndCtrlBreakEndTheProgramCleanly) {
     }
 }
 
-// Plays steps at set times of the virtual clock and lets time pass while the program waits.
-class TimedHost final : public Host {
-public:
-    struct Step {
-        Nanoseconds at;
-        std::function<void(Machine&)> act;
-    };
-    TimedHost(Machine& machine, std::vector<Step> steps) : steps_(std::move(steps)) {
-        if (!steps_.empty()) machine.setHostDeadline(steps_.front().at);
-    }
-    void inputIdle(Machine& machine, bool quiet) override {
-        if (!quiet) return;
-        if (next_ >= steps_.size()) throw HostStop{99};
-        machine.idleUntil(std::min(steps_[next_].at, machine.now() + 50'000'000));
-    }
-    void deadlineReached(Machine& machine) override {
-        while (next_ < steps_.size() && steps_[next_].at <= machine.now()) steps_[next_++].act(machine);
-        if (next_ < steps_.size()) machine.setHostDeadline(steps_[next_].at);
-    }
-
-private:
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
+// Steps at set times of the virtual clock, whatever the program is doing.
+struct TimedStep {
+    Nanoseconds at;
+    std::function<void(Machine&)> act;
 };
+
+// Watches the machine every millisecond and acts as each step's time comes; the script only
+// lets time pass while the program waits.
+void playAtTimes(ScriptPlayer& host, Machine& machine, std::vector<TimedStep> steps) {
+    host.play("wait 60s");
+    host.watch(machine, 1'000'000, [steps = std::move(steps), next = std::size_t{0}](Machine& m) mutable {
+        while (next < steps.size() && steps[next].at <= m.now()) steps[next++].act(m);
+    });
+}
 
 TEST(Break, AForcedBreakEndsTheProgramWhereverItIs) {
     constexpr Nanoseconds kMs = 1'000'000;
     auto keyAt = [](Nanoseconds at, std::uint8_t scan, std::uint8_t ascii) {
-        return TimedHost::Step{at, [=](Machine& m) { m.pressKey(scan, ascii); }};
+        return TimedStep{at, [=](Machine& m) { m.pressKey(scan, ascii); }};
     };
     struct Case {
         const char* where;
-        std::vector<TimedHost::Step> before;
+        std::vector<TimedStep> before;
         Nanoseconds breakAt;
     };
     const Case cases[] = {
@@ -235,19 +200,22 @@ TEST(Break, AForcedBreakEndsTheProgramWhereverItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        Machine machine(personality(Adapter::vga), std::make_unique<VirtualClock>());
-        std::vector<TimedHost::Step> steps = c.before;
+        Machine machine(testing::personalityFor(Adapter::vga), std::make_unique<VirtualClock>());
+        std::vector<TimedStep> steps = c.before;
         Nanoseconds requested = 0;
         steps.push_back({c.breakAt, [&](Machine& m) {
                              requested = m.now();
                              m.breakAtNextEntry();
                          }});
-        TimedHost host(machine, std::move(steps));
+        ScriptPlayer host;
+        playAtTimes(host, machine, std::move(steps));
         int status = -1;
         try {
             status = runProgram(machine, host, {}, /*echoScreen=*/false);
         } catch (const HostStop& stop) {
             status = stop.status;
+        } catch (const ScriptEnded&) {
+            status = 3;
         }
         EXPECT_EQ(status, 0);
         ASSERT_GT(requested, 0);

@@ -5,23 +5,16 @@
 #include "console/screen_state.h"
 #include "platform/platform.h"
 #include "reader/reader.h"
-#include "program/program.h"
 
 namespace qx2::test {
-namespace {
-constexpr Nanoseconds kMillisecond = 1'000'000;
-constexpr unsigned kIdleLimit = 20'000;
-}  // namespace
-
-ScriptedHost& ScriptedHost::add(Step step) {
-    steps_.push_back(std::move(step));
+ScriptedHost& ScriptedHost::line(const std::string& command) {
+    player.play(command);
     return *this;
 }
 
 ScriptedHost& ScriptedHost::key(std::uint8_t scanCode, std::uint8_t ascii) {
-    return add({[=](Machine& m) { m.pressKey(scanCode, ascii); },
-                [](Machine& m) { return m.keyboardBufferEmpty(); }, true, 0,
-                "key " + std::to_string(scanCode) + "/" + std::to_string(ascii)});
+    player.give([=](Machine& m) { m.pressKey(scanCode, ascii); });
+    return *this;
 }
 
 ScriptedHost& ScriptedHost::text(std::string_view characters) {
@@ -30,81 +23,44 @@ ScriptedHost& ScriptedHost::text(std::string_view characters) {
 }
 
 ScriptedHost& ScriptedHost::wait(unsigned milliseconds) {
-    return add({[](Machine&) {}, {}, false, milliseconds, "wait"});
+    return line("wait " + std::to_string(milliseconds) + "ms");
 }
 
 ScriptedHost& ScriptedHost::mouseTo(int column, int row) {
-    return add({[=](Machine& m) {
-                    const int height = m.bdaByte(0x85) != 0 ? m.bdaByte(0x85) : 8;
-                    m.moveMouse(column * 8, row * height);
-                },
-                {}, false, 0, "mouse move"});
+    return line("cell " + std::to_string(column) + " " + std::to_string(row));
 }
 
 ScriptedHost& ScriptedHost::buttons(std::uint8_t held) {
-    return add({[=](Machine& m) { m.setMouseButtons(held); }, {}, false, 0, "buttons"});
+    static constexpr struct {
+        std::uint8_t bit;
+        const char* name;
+    } kButtons[] = {{1, "left"}, {2, "right"}, {4, "middle"}};
+    for (const auto& b : kButtons) {
+        if ((held & b.bit) != (held_ & b.bit)) line(std::string(held & b.bit ? "press " : "release ") + b.name);
+    }
+    held_ = held;
+    return *this;
 }
 
 ScriptedHost& ScriptedHost::then(std::function<void(Machine&)> action) {
-    return add({std::move(action), {}, false, 0, "action"});
+    player.then(std::move(action));
+    return *this;
 }
 
 ScriptedHost& ScriptedHost::untilShown(int row, int column, std::string text) {
-    auto shown = [=](Machine& m) {
+    auto shown = [=](const Machine& m) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             const auto cell = 0xB8000u + static_cast<unsigned>(row * 80 + column + static_cast<int>(i)) * 2;
             if (m.readByte(cell) != static_cast<std::uint8_t>(text[i])) return false;
         }
         return true;
     };
-    return add({[](Machine&) {}, shown, false, 0, "until \"" + text + "\" is shown"});
+    player.until(shown, "\"" + text + "\" on the screen");
+    return *this;
 }
 
-void ScriptedHost::advance(Machine& machine) {
-    while (next_ < steps_.size() && machine.now() >= waitUntil_) {
-        const Step& step = steps_[next_];
-        if (step.ready && !step.ready(machine)) return;
-        ++next_;
-        idleWithoutProgress_ = 0;
-        step.action(machine);
-        if (step.waitMs != 0) {
-            waitUntil_ = machine.now() + step.waitMs * kMillisecond;
-            machine.setHostDeadline(waitUntil_);
-            return;
-        }
-        if (step.isKey) return;  // one keystroke at a time, each read before the next
-    }
-}
-
-void ScriptedHost::inputIdle(Machine& machine, bool quiet) {
-    if (observer) observer(machine);
-    advance(machine);
-    if (machine.now() < waitUntil_) {
-        // A program blocked on a key read polls without spending time: let the pause pass at
-        // once. A program that works or polls at a cost lives through the pause as it goes.
-        if (quiet && machine.now() == lastIdleTime_) machine.idleUntil(waitUntil_);
-        lastIdleTime_ = machine.now();
-        return;
-    }
-    lastIdleTime_ = machine.now();
-    if (++idleWithoutProgress_ > kIdleLimit) {
-        throw ScriptStuck(next_ == steps_.size() ? "the script ran out"
-                                                 : "stuck at step " + steps_[next_].what);
-    }
-}
-
-void ScriptedHost::deadlineReached(Machine& machine) { advance(machine); }
-
-ReaderTest::ReaderTest() : machine(Personality{}, std::make_unique<VirtualClock>()) {
-    Machine::setCurrent(&machine);
-    resetProgramState();
+ReaderTest::ReaderTest() {
     detectDisplay();
-    machine.setHost(&host);
-}
-
-ReaderTest::~ReaderTest() {
-    machine.setHost(nullptr);
-    Machine::setCurrent(nullptr);
 }
 
 void ReaderTest::setText(std::string_view text) {

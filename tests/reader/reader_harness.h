@@ -1,38 +1,37 @@
-// A virtual PC for the reader's tests, a host that plays a script of keys, mouse actions and
-// pauses into it as the program asks for input, and helpers that build a small article in the
+// A virtual PC for the reader's tests, the script player as its host with a script of keys,
+// mouse actions and pauses, and helpers that build a small article in the
 // machine's memory and read the text screen back.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "frontends/headless/script_player.h"
 #include "platform/machine.h"
 #include "reader/article_record.h"
+#include "support/scripted_session.h"
 
 namespace qx2::test {
 
-// The program went on asking for input after the script had run out, or while a step waited
-// for something that did not come.
-struct ScriptStuck : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-class ScriptedHost final : public Host {
+// The reader tests' script: keys, mouse actions and pauses, played into the program by the
+// script player as the program asks for input.
+class ScriptedHost {
 public:
-    // A keystroke, pressed once the keyboard buffer is empty.
+    explicit ScriptedHost(ScriptPlayer& scriptPlayer) : player(scriptPlayer) {}
+
+    ScriptPlayer& player;
+
+    // A keystroke by its codes, pressed once the keyboard buffer is empty.
     ScriptedHost& key(std::uint8_t scanCode, std::uint8_t ascii);
     ScriptedHost& extended(std::uint8_t scanCode) { return key(scanCode, 0); }
     ScriptedHost& text(std::string_view characters);
-    ScriptedHost& enter() { return key(0x1C, 0x0D); }
-    ScriptedHost& esc() { return key(0x01, 0x1B); }
+    ScriptedHost& enter() { return line("key Enter"); }
+    ScriptedHost& esc() { return line("key Esc"); }
     // Lets `milliseconds` pass before the next step.
     ScriptedHost& wait(unsigned milliseconds);
     // The pointer onto text cell (column, row); the buttons held (bit 0 left, bit 1 right).
@@ -43,37 +42,18 @@ public:
     // Holds the script until `text` stands on the screen at (row, column).
     ScriptedHost& untilShown(int row, int column, std::string text);
 
-    bool finished() const { return next_ == steps_.size(); }
+    bool finished() const { return player.finished(); }
     // Called at every request for input, before the script moves on.
-    std::function<void(Machine&)> observer;
-
-    void inputIdle(Machine& machine, bool quiet) override;
-    void deadlineReached(Machine& machine) override;
+    std::function<void(Machine&)>& observer = player.onPoll;
 
 private:
-    // Plays the steps that are due: up to one keystroke, or up to the next pause.
-    void advance(Machine& machine);
-
-    struct Step {
-        std::function<void(Machine&)> action;
-        std::function<bool(Machine&)> ready;  // the step waits until this holds
-        bool isKey = false;
-        unsigned waitMs = 0;  // pause after the step
-        std::string what;
-    };
-    ScriptedHost& add(Step step);
-
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    Nanoseconds waitUntil_ = 0;
-    Nanoseconds lastIdleTime_ = ~Nanoseconds{0};
-    unsigned idleWithoutProgress_ = 0;
+    ScriptedHost& line(const std::string& command);
+    std::uint8_t held_ = 0;
 };
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public ::testing::Test, protected qx2::testing::ScriptedSession {
 protected:
     ReaderTest();
-    ~ReaderTest() override;
 
     // Places `text` in conventional memory and describes it in `article` with the issue's
     // geometry (window rows 3-21 by columns 1-76, scroll bar in column 78), plain text, the
@@ -92,8 +72,7 @@ protected:
     // The cursor position of page 0, as (row, column).
     std::pair<int, int> cursor() const;
 
-    Machine machine;
-    ScriptedHost host;
+    ScriptedHost host{player};
     ArticleRecord article{};
     std::string placedText;
 

@@ -1,29 +1,25 @@
 // The title marquee on the timer interrupt.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "console/screen_state.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "services/marquee.h"
-#include "program/program.h"
+#include "program/session.h"
 
 namespace qx2 {
 namespace {
 
 struct MarqueeFixture : ::testing::Test {
-    MarqueeFixture() : machine(Personality{}, std::make_unique<VirtualClock>()) {
-        Machine::setCurrent(&machine);
-        resetProgramState();
+    MarqueeFixture() {
         detectDisplay();
         keptVector = vector();
         installTimerHook();
     }
-    ~MarqueeFixture() override {
-        removeTimerHook();
-        Machine::setCurrent(nullptr);
-    }
+    ~MarqueeFixture() override { removeTimerHook(); }
     FarPtr vector() const { return {machine.readWord(0x20), machine.readWord(0x22)}; }
     void oneTick() {
         const std::uint32_t ticks = machine.biosTicks();
@@ -37,7 +33,8 @@ struct MarqueeFixture : ::testing::Test {
         return text;
     }
 
-    Machine machine;
+    Machine machine{Personality{}, std::make_unique<VirtualClock>()};
+    ProgramSession session{machine};
     FarPtr keptVector;
 };
 

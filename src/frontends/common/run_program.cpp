@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "program/program.h"
+#include "program/session.h"
 
 namespace qx2 {
 
@@ -15,22 +16,13 @@ std::unique_ptr<Machine> makeMachine(const HostOptions& options, std::unique_ptr
 
 int runProgram(Machine& machine, Host& host, const std::vector<std::string>& programArgs,
                bool echoScreen) {
-    Machine::setCurrent(&machine);
-    machine.setHost(&host);
     // However the run ends (a host may stop it by throwing), the machine is let go.
-    struct Release {
-        Machine& machine;
-        ~Release() {
-            machine.setHost(nullptr);
-            if (Machine::current() == &machine) Machine::setCurrent(nullptr);
-        }
-    } release{machine};
+    const ProgramSession session(machine, &host);
     std::vector<const char*> argv;
     argv.push_back("QX#2.EXE");
     for (const auto& arg : programArgs) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
     int status = 0;
-    resetProgramState();
     try {
         status = programMain(static_cast<int>(argv.size() - 1), argv.data());
     } catch (const ProgramExit& exit) {
