@@ -1,5 +1,6 @@
 #include "console/delay.h"
 
+#include "platform/bios_data.h"
 #include "platform/platform.h"
 
 namespace qx2 {
@@ -14,7 +15,7 @@ TimerValue readTimer() {
     const auto elapsed = static_cast<std::uint16_t>(65535 - makeWord(high, low));
     const std::uint8_t mask = platform::inPort(0x21);
     platform::outPort(0x21, 0xFF);
-    std::uint16_t ticks = platform::peekWord(0x40, 0x6C);
+    std::uint16_t ticks = platform::peekWord(bda::kSegment, bda::kTickCount);
     platform::outPort(0x21, mask);
     platform::enableInterrupts();
     // A tick that has run the count over but not yet been counted by the BIOS.

@@ -1,5 +1,6 @@
 #include "console/screen_state.h"
 
+#include "platform/bios_data.h"
 #include "platform/platform.h"
 
 namespace qx2 {
@@ -81,10 +82,12 @@ void disableBlink() {
         videoCall(0x1003, 0x0000);
         return;
     }
-    const std::uint16_t port = static_cast<std::uint16_t>(platform::peekWord(0x40, 0x63) + 4);
-    const auto value = static_cast<std::uint8_t>(platform::peekByte(0x40, 0x65) & 0xDF);
+    const std::uint16_t port =
+        static_cast<std::uint16_t>(platform::peekWord(bda::kSegment, bda::kCrtcPort) + 4);
+    const auto value =
+        static_cast<std::uint8_t>(platform::peekByte(bda::kSegment, bda::kModeSelect) & 0xDF);
     platform::outPort(port, value);
-    platform::pokeByte(0x40, 0x65, value);
+    platform::pokeByte(bda::kSegment, bda::kModeSelect, value);
 }
 
 void resetScreenState() { screenState = ScreenState{}; }

@@ -18,6 +18,7 @@ constexpr std::uint16_t kPrinterStatusPort = kPrinterDataPort + 1;
 constexpr std::uint8_t kPrinterRetries = 20;  // the BIOS's busy-wait count before a time-out
 constexpr std::uint16_t kColourInputStatusPort = 0x3DA;
 constexpr std::uint16_t kMonoInputStatusPort = 0x3BA;
+constexpr std::uint8_t kVerticalRetrace = 0x08;  // input status bit 3
 
 }  // namespace
 
@@ -31,6 +32,7 @@ Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
       bda_(memory_.data() + bda::kLinear),
       video_(personality.adapter),
       videoBios_(personality.adapter, video_, *this, bda_),
+      timerBios_(bda_),
       keyboard_(bda_, *this),
       printerBios_(printer_, *this),
       mouse_(personality.mouseDriver, bda_, *this),
@@ -82,17 +84,15 @@ void Machine::powerOn() {
                                                          : v == 0x23 ? kDosBreakHandler
                                                                      : kBiosReturn);
     }
-    code_[kBiosTimerHandler.linear()] = [this](Regs&) { biosTimerHandler(); };
-    code_[kBiosReturn.linear()] = [](Regs&) {};
-    code_[kDosBreakHandler.linear()] = [this](Regs&) { dos_.breakInterrupt(); };
+    code_.place(kBiosTimerHandler, [this](Regs&) { biosTimerHandler(); });
+    code_.place(kBiosReturn, [](Regs&) {});
+    code_.place(kDosBreakHandler, [this](Regs&) { dos_.breakInterrupt(); });
 
     // BIOS data area.
     keyboard_.powerOn();
     bda_.setWord(bda::kPrinterPorts, kPrinterDataPort);
     bda_.setByte(bda::kPrinterTimeout, kPrinterRetries);
-    const auto ticks = static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(personality_.startSecondsOfDay) * bda::kTicksPerDay / 86400);
-    bda_.setDword(bda::kTickCount, ticks);
+    timerBios_.powerOn(personality_.startSecondsOfDay);
     const bool mono = isMonochrome(personality_.adapter);
     const std::uint16_t display = mono ? bda::kEquipmentMono80 : bda::kEquipmentColour80;
     bda_.setWord(bda::kEquipment, static_cast<std::uint16_t>(bda::kEquipmentDiskette | display));
@@ -106,7 +106,7 @@ void Machine::powerOn() {
     videoBios_.forgetChanges();
     displayChanged_ = false;
     consoleStartRow_ = highByte(bda_.word(bda::cursorPosition(0)));
-    activity_ = false;
+    quietPolls_ = QuietPolls{};  // the power-on's own writes are not the program's
 }
 
 // ---- Time and interrupts.
@@ -171,8 +171,7 @@ void Machine::dispatchVector(std::uint8_t vector, Regs& regs) {
             m.interruptFlag_ = flag;  // IRET restores the flags
         }
     } restore{*this, savedFlag};
-    auto it = code_.find(handler.linear());
-    if (it != code_.end()) it->second(regs);
+    code_.call(handler, regs);
 }
 
 void Machine::raiseInterrupt(std::uint8_t vector) {
@@ -181,12 +180,8 @@ void Machine::raiseInterrupt(std::uint8_t vector) {
 }
 
 void Machine::biosTimerHandler() {
-    std::uint32_t ticks = bda_.dword(bda::kTickCount) + 1;
-    if (ticks >= bda::kTicksPerDay) {
-        ticks = 0;
-        bda_.setByte(bda::kMidnight, 1);
-    }
-    bda_.setDword(bda::kTickCount, ticks);
+    // The BIOS counts the tick, calls the user timer hook, and ends the interrupt.
+    timerBios_.tick();
     Regs r;
     dispatchVector(0x1C, r);
     pic_.endOfInterrupt();
@@ -217,24 +212,15 @@ void Machine::busyWait(std::uint32_t iterations) {
 }
 
 FarPtr Machine::codeAddress(const std::function<void(Regs&)>& code, const void* identity) {
-    auto found = codeByIdentity_.find(identity);
-    if (found != codeByIdentity_.end()) return found->second;
-    const FarPtr address{nextCodeOffset_, kCodeSegment};
-    nextCodeOffset_ = static_cast<std::uint16_t>(nextCodeOffset_ + 0x10);
-    code_[address.linear()] = code;
-    codeByIdentity_[identity] = address;
-    return address;
+    return code_.addressOf(code, identity);
 }
 
 void Machine::callInterruptHandler(FarPtr address) {
     enter(costs_.portAccess);
     const bool savedFlag = interruptFlag_;
     interruptFlag_ = false;
-    auto it = code_.find(address.linear());
-    if (it != code_.end()) {
-        Regs r;
-        it->second(r);
-    }
+    Regs r;
+    code_.call(address, r);
     interruptFlag_ = savedFlag;
 }
 
@@ -252,27 +238,12 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
     if (video_.handlesPort(port)) {
         const std::uint8_t value = video_.readPort(port, now());
         if ((port == kColourInputStatusPort || port == kMonoInputStatusPort) && !clock_->isVirtual()) {
-            pacePolledRetrace(value);
+            pacer_.statusRead((value & kVerticalRetrace) != 0, video_.nextRetraceEdge(now()),
+                              nextEventTime());
         }
         return value;
     }
     return 0xFF;
-}
-
-void Machine::pacePolledRetrace(std::uint8_t status) {
-    // Waiting for the vertical retrace: on the host's clock, sleep until shortly before the
-    // retrace bit can change instead of spinning. The sync pulse is only 64 us long, so the last
-    // stretch is still polled.
-    const std::uint8_t retrace = status & 0x08;
-    if (retrace == lastStatus_ && ++statusRepeats_ > 16) {
-        const Nanoseconds edge = video_.nextRetraceEdge(now());
-        constexpr Nanoseconds kMargin = 2'000'000;
-        if (edge > now() + 2 * kMargin) clock_->idleUntil(std::min(edge - kMargin, nextEventTime()));
-        statusRepeats_ = 0;
-    } else if (retrace != lastStatus_) {
-        statusRepeats_ = 0;
-    }
-    lastStatus_ = retrace;
 }
 
 void Machine::outPort(std::uint16_t port, std::uint8_t value) {
@@ -288,12 +259,9 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
             deliverInterrupts();  // an unmasked request is taken right after the OUT
             return;
         case IntervalTimer::kControlPort:
-            if ((value & 0xF0) == 0x00 && !clock_->isVirtual()) {
-                // A program latching the timer over and over is waiting for a moment to pass:
-                // on the host's clock, let a little real time go by between latches.
-                if (now() - lastLatchTime_ < 50'000) clock_->idleUntil(now() + 100'000);
-                lastLatchTime_ = now();
-            }
+            // Channel 0's counter latch: on the host's clock, a program latching over and over
+            // is waiting for a moment to pass.
+            if ((value & 0xF0) == 0x00 && !clock_->isVirtual()) pacer_.timerLatched();
             timer_.writeControl(value, now());
             return;
         default:

@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/bios_data.h"
 #include "platform/bus.h"
 #include "platform/clock.h"
+#include "platform/code_table.h"
 #include "platform/display_frame.h"
 #include "platform/dos.h"
 #include "platform/interrupt_controller.h"
@@ -23,6 +23,9 @@
 #include "platform/personality.h"
 #include "platform/printer_bios.h"
 #include "platform/printer_port.h"
+#include "platform/quiet_polls.h"
+#include "platform/spin_pacer.h"
+#include "platform/timer_bios.h"
 #include "platform/types.h"
 #include "platform/video_adapter.h"
 #include "platform/video_bios.h"
@@ -135,7 +138,7 @@ public:
     std::string dataFilePath(const std::string& name) { return dos_.files().dataFilePath(name); }
     // Marks that the main flow did something besides polling (for the hosts' idle test).
     void noteActivity() override {
-        if (interruptDepth_ == 0) activity_ = true;
+        if (interruptDepth_ == 0) quietPolls_.activity();
     }
 
     // ---- Input from the front end.
@@ -166,7 +169,7 @@ public:
     void idleUntil(Nanoseconds deadline);
     // An entry point of the program: time for the operation passes and due interrupts run.
     void enter(Nanoseconds cost) override;
-    std::uint32_t biosTicks() const { return bda_.dword(bda::kTickCount); }
+    std::uint32_t biosTicks() const { return timerBios_.ticks(); }
 
     // ---- Text the program left for the DOS prompt: rows 0 to the cursor's row, trimmed.
     std::string textScreenForConsole() const;
@@ -190,11 +193,10 @@ private:
     bool mouseEventDue() const { return mouse_.eventDue(now()); }
     void inputPoll();
     bool pollForInput() override;
-    // A port read of the retrace bit on the host's clock: sleeps while the program waits.
-    void pacePolledRetrace(std::uint8_t status);
 
     Personality personality_;
     std::unique_ptr<Clock> clock_;
+    SpinPacer pacer_{*clock_};  // used on the host's clock only
     OperationCosts costs_;
     std::vector<std::uint8_t> memory_;
     BiosDataArea bda_;
@@ -204,17 +206,10 @@ private:
     // The processor and the flow of the program.
     bool interruptFlag_ = true;
     int interruptDepth_ = 0;
-    bool activity_ = false;
-    int quietPolls_ = 0;
-    std::uint8_t lastStatus_ = 0;  // the retrace bit last read, and how often it came again
-    int statusRepeats_ = 0;
-    Nanoseconds lastLatchTime_ = 0;  // the program's last timer latch, on the host's clock
+    QuietPolls quietPolls_;
     bool displayChanged_ = false;
     int consoleStartRow_ = 0;  // where the program's own output began on the DOS screen
-    // Code that vectors and drivers can name.
-    std::unordered_map<std::uint32_t, std::function<void(Regs&)>> code_;
-    std::unordered_map<const void*, FarPtr> codeByIdentity_;
-    std::uint16_t nextCodeOffset_ = 0x0010;
+    CodeTable code_{kCodeSegment};  // what the vectors and the drivers can point at
     PortObserver portObserver_;
 
     // The board.
@@ -225,6 +220,7 @@ private:
     InterruptController pic_;
     // The BIOS, DOS and the mouse driver.
     VideoBios videoBios_;
+    TimerBios timerBios_;
     KeyboardBios keyboard_;
     PrinterBios printerBios_;
     MouseDriver mouse_;

@@ -15,21 +15,18 @@ void Machine::inputPoll() {
     // The program asks for input: a moment for the host to deliver some, or to let time pass.
     if (!host_ || interruptDepth_ != 0) return;
     if (printer_.jobOpen()) printer_.endJob();
-    // The program is waiting when it has polled twice in a row with nothing done in between; a
-    // loop that draws between its polls (an animation) never is.
-    quietPolls_ = activity_ ? 0 : quietPolls_ + 1;
-    activity_ = false;
-    if (quietPolls_ >= 2 && mouse_.inputPending() && !mouseEventDue()) {
+    const bool waiting = quietPolls_.poll();
+    if (waiting && mouse_.inputPending() && !mouseEventDue()) {
         // Waiting, and what it was given last is a release held back for its press: that time
         // passes first, and the release is the program's next input.
         idleUntil(mouse_.eventDueTime());
-        quietPolls_ = 0;
+        quietPolls_.restart();
         return;
     }
-    host_->inputIdle(*this, quietPolls_ >= 2);
+    host_->inputIdle(*this, waiting);
     // Input just given is not waited for yet: the program has to take it first.
     // A release held back for its press is not waiting for the program, only for its time.
-    if (!keyboard_.empty() || mouseEventDue()) quietPolls_ = 0;
+    if (!keyboard_.empty() || mouseEventDue()) quietPolls_.restart();
     deliverInterrupts();
 }
 
@@ -39,7 +36,7 @@ bool Machine::pollForInput() {
 }
 
 void Machine::deliverMouseEvent() {
-    activity_ = true;
+    quietPolls_.activity();
     const auto call = mouse_.deliverEvent(now());
     if (!call) return;
     // The driver's interrupt handler calls the program's event handler far.
@@ -48,8 +45,7 @@ void Machine::deliverMouseEvent() {
     const bool savedFlag = interruptFlag_;
     interruptFlag_ = false;
     ++interruptDepth_;
-    auto it = code_.find(call->handler.linear());
-    if (it != code_.end()) it->second(r);
+    code_.call(call->handler, r);
     --interruptDepth_;
     interruptFlag_ = savedFlag;
     pic_.endOfInterrupt(InterruptController::kMouseLine);

@@ -221,9 +221,9 @@ void VideoAdapter::advanceTo(Nanoseconds now) {
     const LatchedDisplay before = latched;
     if (startCrossed) {
         latched.startAddress = startAddress();
-        latched.presetRowScan = crtc[0x08];
+        latched.presetRowScan = presetRowScan();
     }
-    if (panCrossed) latched.pelPanning = attribute[0x13];
+    if (panCrossed) latched.pelPanning = pelPanning();
     if (!(latched == before)) noteWrite();
     latchedUpTo_ = now;
 }
@@ -364,7 +364,7 @@ void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
         }
     }
     latched = {};
-    latched.pelPanning = attribute[0x13];
+    latched.pelPanning = pelPanning();
 }
 
 void VideoAdapter::programMode13h(bool clearMemory) {

@@ -101,6 +101,9 @@ public:
         return crtc[0x12] + ((crtc[0x07] & 0x02) << 7) + ((crtc[0x07] & 0x40) << 3) + 1;
     }
     int rowOffset() const { return crtc[0x13]; }  // words from one character row to the next
+    // Preset row scan (bits 0-4) and byte panning (bits 5-6), as the monitor takes them at the
+    // next latch point.
+    std::uint8_t presetRowScan() const { return crtc[0x08]; }
     int underlineLine() const { return crtc[0x14] & 0x1F; }
     bool cursorDisabled() const { return (crtc[0x0A] & 0x20) != 0; }
     int cursorStartLine() const { return crtc[0x0A] & 0x1F; }
@@ -136,6 +139,7 @@ public:
     bool monochromeAttributes() const {
         return hasAttributeController() ? (attribute[0x10] & 0x02) != 0 : adapter_ == Adapter::mda;
     }
+    std::uint8_t pelPanning() const { return attribute[0x13]; }  // taken at the next latch point
     bool paletteBits54Select() const { return (attribute[0x10] & 0x80) != 0; }
     std::uint8_t paletteRegister(int index) const { return attribute[static_cast<std::size_t>(index & 15)]; }
     std::uint8_t overscanColour() const { return attribute[0x11]; }

@@ -25,7 +25,7 @@ struct ConsoleFixture : SessionMachine {
     std::uint8_t charAt(int row, int column) const { return machine.readByte(cellAddress(row, column)); }
     std::uint8_t attrAt(int row, int column) const { return machine.readByte(cellAddress(row, column) + 1); }
     std::pair<int, int> cursor() const {
-        const std::uint16_t position = machine.bdaWord(0x50);
+        const std::uint16_t position = machine.bdaWord(bda::cursorPosition(0));
         return {position >> 8, position & 0xFF};
     }
     std::vector<std::uint8_t> screenBytes() const {

@@ -52,14 +52,14 @@ TEST(DisableBlink, EgaClassUsesTheBiosAndCgaTheModeRegister) {
         testing::ConsoleFixture pc;
         disableBlink();
         EXPECT_FALSE(pc.machine.video().attribute[0x10] & 0x08);
-        EXPECT_FALSE(pc.machine.bdaByte(0x65) & 0x20);
+        EXPECT_FALSE(pc.machine.bdaByte(bda::kModeSelect) & 0x20);
     }
     {
         testing::ConsoleFixture pc(Adapter::cga);
-        const std::uint8_t before = pc.machine.bdaByte(0x65);
+        const std::uint8_t before = pc.machine.bdaByte(bda::kModeSelect);
         disableBlink();
         EXPECT_EQ(pc.machine.video().modeSelect, before & 0xDF);
-        EXPECT_EQ(pc.machine.bdaByte(0x65), pc.machine.video().modeSelect);
+        EXPECT_EQ(pc.machine.bdaByte(bda::kModeSelect), pc.machine.video().modeSelect);
     }
 }
 

@@ -67,7 +67,7 @@ TEST(MainScreen, EveryDescriptionFieldLiesOnTheBlankCellsBetweenTheShadings) {
 TEST(MainScreen, HidesTheCursor) {
     MenuBench bench(vgaWithoutMouse());
     drawMainScreen();
-    EXPECT_EQ(bench.machine.bdaWord(0x60), 0x2000);
+    EXPECT_EQ(bench.machine.bdaWord(bda::kCursorEnd), 0x2000);
 }
 
 struct BlackCase {

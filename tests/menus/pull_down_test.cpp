@@ -158,7 +158,7 @@ TEST_P(SavedRectAllocation, EndsTheProgramWithOutOfMemoryWhenItFails) {
         EXPECT_EQ(exit.status, 0);
     }
     EXPECT_NE(bench.machine.textScreenForConsole().find("Out of Memory!"), std::string::npos);
-    EXPECT_EQ(bench.machine.bdaByte(0x49), 3) << "text mode 3";
+    EXPECT_EQ(bench.machine.bdaByte(bda::kVideoMode), 3) << "text mode 3";
     EXPECT_EQ(platform::peekWord(0, 0x08 * 4), vectorOffset) << "the timer hook is removed";
     EXPECT_EQ(platform::peekWord(0, 0x08 * 4 + 2), vectorSegment);
     EXPECT_FALSE(bench.machine.mouseHandlerInstalled()) << "the mouse is reset";

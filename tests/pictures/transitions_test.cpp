@@ -48,18 +48,18 @@ struct RegisterWatch {
     template <typename Call>
     void run(DisplayBench& pc, Call call) {
         VideoAdapter& video = pc.machine.video();
-        std::uint8_t rowScan = video.crtc[0x08];
-        std::uint8_t panning = video.attribute[0x13];
+        std::uint8_t rowScan = video.presetRowScan();
+        std::uint8_t panning = video.pelPanning();
         Nanoseconds offSince = 0;
         bool off = false;
         WatchingHost host;
         host.onSample = [&](Machine& m) {
-            if (video.crtc[0x08] != rowScan) ++presetRowScanChanges;
-            if (video.attribute[0x13] != panning) ++pelPanningChanges;
-            rowScan = video.crtc[0x08];
-            panning = video.attribute[0x13];
+            if (video.presetRowScan() != rowScan) ++presetRowScanChanges;
+            if (video.pelPanning() != panning) ++pelPanningChanges;
+            rowScan = video.presetRowScan();
+            panning = video.pelPanning();
             maxStartAddress = std::max<int>(maxStartAddress, video.startAddress());
-            if (video.crtc[0x13] == 80 && !sawWideLayout) {
+            if (video.rowOffset() == 80 && !sawWideLayout) {
                 sawWideLayout = true;
                 wideLayout = pc.textMemory(0, 8000);
             }
@@ -80,9 +80,9 @@ void expectOriginWithMainScreen(DisplayBench& pc, int neutralPanning) {
     const VideoAdapter& video = pc.machine.video();
     EXPECT_EQ(video.crtc[0x13], 40);
     EXPECT_EQ(video.startAddress(), 0);
-    EXPECT_EQ(video.crtc[0x08], 0);
+    EXPECT_EQ(video.presetRowScan(), 0);
     if (video.hasAttributeController()) {
-        EXPECT_EQ(video.attribute[0x13], neutralPanning);
+        EXPECT_EQ(video.pelPanning(), neutralPanning);
     }
     EXPECT_EQ(pc.machine.bdaByte(bda::kColumns), 80);
     EXPECT_EQ(pc.machine.bdaByte(bda::kRows), 24);

@@ -79,10 +79,10 @@ TEST(VideoBios, CursorShapeHidesAndReadsBack) {
     MachineFixture pc;
     pc.video(0x0003);
     pc.video(0x0100, 0, 0x2000);
-    EXPECT_TRUE(pc.machine.video().crtc[0x0A] & 0x20);
+    EXPECT_TRUE(pc.machine.video().cursorDisabled());
     EXPECT_EQ(pc.video(0x0300).cx, 0x2000);
     pc.video(0x0100, 0, 0x0607);
-    EXPECT_FALSE(pc.machine.video().crtc[0x0A] & 0x20);
+    EXPECT_FALSE(pc.machine.video().cursorDisabled());
     EXPECT_EQ(pc.video(0x0300).cx, 0x0607);
 }
 
@@ -137,7 +137,7 @@ TEST(VideoBios, FontLoadsRecalculateRows) {
         SCOPED_TRACE(::testing::Message() << adapterName(c.adapter) << " " << std::hex << c.function);
         EXPECT_EQ(pc.machine.bdaByte(bda::kRows), c.rows - 1);
         EXPECT_EQ(pc.machine.bdaWord(bda::kCharHeight), c.height);
-        EXPECT_EQ(pc.machine.video().crtc[0x09] & 0x1F, c.height - 1);
+        EXPECT_EQ(pc.machine.video().characterHeight(), c.height);
         const Regs info = pc.video(0x1130);
         EXPECT_EQ(info.dl(), c.rows - 1);
         EXPECT_EQ(info.cx, c.height);

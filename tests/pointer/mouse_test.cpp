@@ -95,7 +95,7 @@ TEST_P(MouseInitTest, ChoosesPointerKindGeometryAndRanges) {
     EXPECT_EQ(range.granularityX, c.granularity);
     EXPECT_TRUE(pc.machine.mouseHandlerInstalled());
     // The reset in a pretended graphics mode leaves the real mode byte as it was.
-    EXPECT_EQ(pc.machine.bdaByte(0x49), c.segment == 0xB000 ? 7 : 3);
+    EXPECT_EQ(pc.machine.bdaByte(bda::kVideoMode), c.segment == 0xB000 ? 7 : 3);
     EXPECT_EQ(driverPosition(), std::make_pair(0, 0));
 
     // A move far out is clamped to the ranges and lands in the last cell.

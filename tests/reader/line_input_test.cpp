@@ -100,9 +100,9 @@ TEST_F(ReaderTest, EachUseStartsEmptyInInsertMode) {
     char buffer[16];
     host.extended(0x52).text("old").enter();
     editLine(buffer, kMax, kRow, kColumn, 0x1F);
-    EXPECT_EQ(machine.bdaWord(0x60), 0x0607);  // overwrite mode's cursor shape
+    EXPECT_EQ(machine.bdaWord(bda::kCursorEnd), 0x0607);  // overwrite mode's cursor shape
     std::uint16_t shapeWhileTyping = 0;
-    host.text("ab").then([&](Machine& m) { shapeWhileTyping = m.bdaWord(0x60); }).esc();
+    host.text("ab").then([&](Machine& m) { shapeWhileTyping = m.bdaWord(bda::kCursorEnd); }).esc();
     editLine(buffer, kMax, kRow, kColumn, 0x1F);
     EXPECT_TRUE(host.finished());
     EXPECT_EQ(shapeWhileTyping, 0x0402);

@@ -132,7 +132,7 @@ std::string ReaderTest::rowText(int row, int column, int length) const {
 }
 
 std::pair<int, int> ReaderTest::cursor() const {
-    const std::uint16_t position = machine.bdaWord(0x50);
+    const std::uint16_t position = machine.bdaWord(bda::cursorPosition(0));
     return {position >> 8, position & 0xFF};
 }
 

@@ -296,7 +296,7 @@ TEST_F(SavePrint, SaveDialogLooksAsDrawn) {
     EXPECT_EQ(shadowRight & 0x0F, 0x08);
     EXPECT_EQ(shadowBelow, 0x08);
     EXPECT_EQ(frame, 0x91);
-    EXPECT_EQ(machine.bdaWord(0x60), 0x2000);  // the text cursor is hidden again
+    EXPECT_EQ(machine.bdaWord(bda::kCursorEnd), 0x2000);  // the text cursor is hidden again
 }
 
 // ---- Printing.

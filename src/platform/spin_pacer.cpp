@@ -1,0 +1,25 @@
+#include "platform/spin_pacer.h"
+
+#include <algorithm>
+
+namespace qx2 {
+
+void SpinPacer::statusRead(bool retrace, Nanoseconds nextEdge, Nanoseconds nextEvent) {
+    if (retrace == lastRetrace_ && ++repeats_ > kStatusRepeats) {
+        const Nanoseconds now = clock_.now();
+        if (nextEdge > now + 2 * kRetraceMargin) {
+            clock_.idleUntil(std::min(nextEdge - kRetraceMargin, nextEvent));
+        }
+        repeats_ = 0;
+    } else if (retrace != lastRetrace_) {
+        repeats_ = 0;
+    }
+    lastRetrace_ = retrace;
+}
+
+void SpinPacer::timerLatched() {
+    if (clock_.now() - lastLatch_ < kLatchSpin) clock_.idleUntil(clock_.now() + kLatchSleep);
+    lastLatch_ = clock_.now();
+}
+
+}  // namespace qx2
