@@ -159,7 +159,10 @@ void Machine::deliverInterrupts() {
 }
 
 void Machine::dispatchVector(std::uint8_t vector, Regs& regs) {
-    const FarPtr handler = interruptVector(vector);
+    runInterruptHandler(interruptVector(vector), regs);
+}
+
+void Machine::runInterruptHandler(FarPtr handler, Regs& regs) {
     const bool savedFlag = interruptFlag_;
     interruptFlag_ = false;
     ++interruptDepth_;

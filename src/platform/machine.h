@@ -187,6 +187,8 @@ private:
     void deliverInterrupts();
     void updateTimer();
     void dispatchVector(std::uint8_t vector, Regs& regs);
+    // Runs a handler as the processor does an interrupt: interrupts off, the flags back after.
+    void runInterruptHandler(FarPtr handler, Regs& regs);
     void raiseInterrupt(std::uint8_t vector) override;
     void biosTimerHandler();
     void deliverMouseEvent();

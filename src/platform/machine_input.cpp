@@ -42,12 +42,7 @@ void Machine::deliverMouseEvent() {
     // The driver's interrupt handler calls the program's event handler far.
     pic_.beginService(InterruptController::kMouseLine);
     Regs r = call->regs;
-    const bool savedFlag = interruptFlag_;
-    interruptFlag_ = false;
-    ++interruptDepth_;
-    code_.call(call->handler, r);
-    --interruptDepth_;
-    interruptFlag_ = savedFlag;
+    runInterruptHandler(call->handler, r);
     pic_.endOfInterrupt(InterruptController::kMouseLine);
 }
 
