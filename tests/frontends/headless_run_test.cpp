@@ -239,10 +239,19 @@ TEST_F(HeadlessRun, OutputsIntoDevicesLeaveThemDevices) {
                 problems += "writing into null failed; ";
             }
             if (run("wait 2s\nshot " + d + "/full\nkey Alt+E\n") != 2) problems += "full took a shot; ";
-            for (const char* name : {"/null", "/full"}) {
-                if (!test::isCharacterDevice(d + name)) problems += std::string(name) + " is no device now; ";
+            // Standard output on the null device: "-" and a link to the output both write into it.
+            fs::create_symlink("/proc/self/fd/1", d + "/stdout");
+            const int null = ::open((d + "/null").c_str(), O_WRONLY);
+            if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) return std::string("cannot put stdout on null");
+            ::close(null);
+            if (run("wait 2s\nscreen -\ndac -\nscreen " + d + "/stdout\nkey Alt+E\n") != 0) {
+                problems += "writing to standard output failed; ";
             }
-            if (!fs::is_symlink(d + "/to-null")) problems += "the link was replaced; ";
+            std::fflush(stdout);
+            problems += test::changedDevices(d);
+            for (const char* name : {"/to-null", "/stdout"}) {
+                if (!fs::is_symlink(d + name)) problems += std::string(name) + " is no link now; ";
+            }
             return problems;
         });
     if (test::isSkip(report)) GTEST_SKIP() << report;
