@@ -1,6 +1,7 @@
 // Whole headless runs: the command-line contract that scripts and demos rely on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -163,6 +164,38 @@ TEST_F(HeadlessRun, RecordingWritesFramesAtTheInterval) {
     while (exists("film" + std::string(4 - std::to_string(frames).size(), '0') + std::to_string(frames) + ".png")) ++frames;
     EXPECT_GE(frames, 10);
     EXPECT_LE(frames, 12);
+}
+
+// A film's frame shows what a shot at the same moment shows, and a frame that repeats the one
+// before it is the same file again, whatever was there before.
+TEST_F(HeadlessRun, FilmFramesAreTheShotsPictures) {
+    std::ofstream(dir_ / "still0002.png") << "old";
+    ASSERT_EQ(run("wait 3s\nkey Alt+A\nwait 1s\nkey Enter\nwait 2s\nshot a.png\nrecord still 20ms\n"
+                  "wait 70ms\nrecord off\nshot b.png\nkey Esc\nwait 1s\nkey Alt+E\n"),
+              0);
+    const auto pixels = [&](const std::string& name) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        std::vector<png_byte> rgb;
+        if (!png_image_begin_read_from_file(&image, (dir_ / name).c_str())) {
+            ADD_FAILURE() << name << ": " << image.message;
+            return rgb;
+        }
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(PNG_IMAGE_SIZE(image));
+        EXPECT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << name;
+        return rgb;
+    };
+    const std::vector<png_byte> shot = pixels("a.png");
+    ASSERT_FALSE(shot.empty());
+    ASSERT_EQ(pixels("b.png"), shot) << "the article moved while the film ran";
+    const char* frames[] = {"still0000.png", "still0001.png", "still0002.png", "still0003.png"};
+    for (const char* frame : frames) EXPECT_EQ(pixels(frame), shot) << frame;
+    EXPECT_EQ(read("still0001.png"), read("still0000.png"));
+    // 0001 repeats 0000; 0002 is written over the old file there, and 0003 repeats it.
+    EXPECT_EQ(fs::hard_link_count(dir_ / "still0000.png"), 2u);
+    EXPECT_EQ(fs::hard_link_count(dir_ / "still0003.png"), 2u);
+    EXPECT_EQ(read("still0002.png"), read("still0000.png"));
 }
 
 // Dumps and shots replace only a regular file (keeping its mode), write through a link, and
