@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-all="script host_options terminal_input pictures qx2pic_dat qx2pic_png contentc_manifest contentc_article"
+all="script host_options config_file terminal_input pictures qx2pic_dat qx2pic_png contentc_manifest contentc_article"
 harnesses=${*:-$all}
 parallel=${FUZZ_PARALLEL:-4}
 build=${FUZZ_BUILD:-build-fuzz}

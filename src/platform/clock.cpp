@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 namespace qx2 {
 namespace {
 
@@ -39,7 +41,16 @@ void HostClock::spend(Nanoseconds duration) {
 }
 
 void HostClock::idleUntil(Nanoseconds deadline) {
-    if (deadline > now()) time_->sleepUntil(origin_ + deadline);
+    if (deadline <= now()) return;
+    time_->sleepUntil(origin_ + deadline);
+    const Nanoseconds woke = now();
+    const Nanoseconds late = woke > deadline ? woke - deadline : 0;
+    lateness_ = std::max(late, lateness_ - lateness_ / 8);
+}
+
+Nanoseconds HostClock::wakeMargin() const {
+    constexpr Nanoseconds kLeast = 150'000, kMost = 2'000'000;
+    return std::clamp(2 * lateness_ + 50'000, kLeast, kMost);
 }
 
 }  // namespace qx2

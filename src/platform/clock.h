@@ -18,6 +18,9 @@ class Clock {
     // Nothing to do until `deadline` (or until the host has input): jump or sleep there.
     virtual void idleUntil(Nanoseconds deadline) = 0;
     virtual bool isVirtual() const = 0;
+    // How much earlier than a moment a sleep must end to wake in time for it: how late the
+    // host has been waking lately. Zero on the virtual clock.
+    virtual Nanoseconds wakeMargin() const { return 0; }
 };
 
 class VirtualClock final : public Clock {
@@ -50,6 +53,7 @@ class HostClock final : public Clock {
     void spend(Nanoseconds duration) override;
     void idleUntil(Nanoseconds deadline) override;
     bool isVirtual() const override { return false; }
+    Nanoseconds wakeMargin() const override;
     // The host was stopped for `duration` (suspended by the user): the machine does not see
     // that time pass.
     void leaveOut(Nanoseconds duration) { origin_ += duration; }
@@ -57,6 +61,9 @@ class HostClock final : public Clock {
   private:
     std::unique_ptr<HostTime> time_;
     Nanoseconds origin_;
+    // How late sleeps have ended: the latest lateness, fading by an eighth with each sleep.
+    // It starts high, so that the first sleeps keep a wide margin until the host is known.
+    Nanoseconds lateness_ = 1'000'000;
 };
 
 }  // namespace qx2

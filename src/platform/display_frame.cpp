@@ -295,6 +295,7 @@ const DisplayFrame& DisplayDecoder::decode(const VideoAdapter& video, bool monoc
     if (!valid_ || generation_ != video.writeGeneration() || blinkPhase_ != phase ||
         video_ != &video || monochrome_ != monochromeMonitor) {
         decodeDisplay(video, monochromeMonitor, refresh, frame_);
+        ++decodes_;
         valid_ = true;
         generation_ = video.writeGeneration();
         blinkPhase_ = phase;

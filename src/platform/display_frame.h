@@ -146,9 +146,13 @@ class DisplayDecoder {
 public:
     const DisplayFrame& decode(const VideoAdapter& video, bool monochromeMonitor,
                                std::uint64_t refresh);
+    // How many times a frame has been decoded: while it stays the same, decode gives the frame
+    // it gave before.
+    std::uint64_t decodes() const { return decodes_; }
 
 private:
     DisplayFrame frame_;
+    std::uint64_t decodes_ = 0;
     bool valid_ = false;
     const VideoAdapter* video_ = nullptr;
     bool monochrome_ = false;

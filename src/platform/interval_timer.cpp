@@ -4,11 +4,23 @@
 
 namespace qx2 {
 namespace {
-__extension__ using Wide = unsigned __int128;
+
+constexpr std::uint64_t kNsPerSecond = 1'000'000'000u;
+
+// The first nanosecond by which `clocks` input clocks have passed. Whole seconds and the rest
+// are taken apart so that every product fits in 64 bits and the result is exact.
+Nanoseconds timeOfClocks(std::uint64_t clocks) {
+    const std::uint64_t seconds = clocks / IntervalTimer::kInputHz;
+    const std::uint64_t rest = clocks % IntervalTimer::kInputHz;
+    return seconds * kNsPerSecond +
+           (rest * kNsPerSecond + IntervalTimer::kInputHz - 1) / IntervalTimer::kInputHz;
+}
+
 }  // namespace
 
 std::uint64_t IntervalTimer::clocksAt(Nanoseconds t) {
-    return static_cast<std::uint64_t>(static_cast<Wide>(t) * kInputHz / 1'000'000'000u);
+    // floor(t * kInputHz / 1e9), split at whole seconds (see timeOfClocks).
+    return t / kNsPerSecond * kInputHz + t % kNsPerSecond * kInputHz / kNsPerSecond;
 }
 
 std::uint16_t IntervalTimer::countAt(Nanoseconds t) {
@@ -21,8 +33,7 @@ std::uint64_t IntervalTimer::ticksAt(Nanoseconds t) {
 
 Nanoseconds IntervalTimer::nextTickAt(Nanoseconds t) {
     // The first nanosecond at which clocksAt reaches the next multiple of 65536.
-    const Wide clocks = static_cast<Wide>(ticksAt(t) + 1) << 16;
-    return static_cast<Nanoseconds>((clocks * 1'000'000'000u + kInputHz - 1) / kInputHz);
+    return timeOfClocks((ticksAt(t) + 1) << 16);
 }
 
 void IntervalTimer::writeControl(std::uint8_t value, Nanoseconds now) {
@@ -41,7 +52,10 @@ std::uint8_t IntervalTimer::readCount(Nanoseconds now) {
 }
 
 bool IntervalTimer::tickPassed(Nanoseconds now) {
+    // Asked at every entry point: most of the time the next tick is still to come.
+    if (now < nextTickDue_) return false;
     const std::uint64_t ticks = ticksAt(now);
+    nextTickDue_ = timeOfClocks((ticks + 1) << 16);
     if (ticks <= ticksSeen_) return false;
     ticksSeen_ = ticks;
     return true;

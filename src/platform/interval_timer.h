@@ -36,6 +36,7 @@ class IntervalTimer {
 
   private:
     std::uint64_t ticksSeen_ = 0;
+    Nanoseconds nextTickDue_ = 0;  // before this, no tick after ticksSeen_ has completed
     std::uint16_t latch_ = 0;
     bool latched_ = false;
     bool highByteNext_ = false;

@@ -210,6 +210,16 @@ void Machine::busyWait(std::uint32_t iterations) {
     }
 }
 
+void Machine::waitingFor(Nanoseconds duration) {
+    // On the host's clock, sleep through the wait but for its last stretch, with interrupts
+    // and the host's deadlines delivered at their times; the program's own polls then find the
+    // moment. The virtual clock keeps every poll, so that runs stay the same.
+    if (clock_->isVirtual() || !interruptFlag_ || interruptDepth_ > 0) return;
+    const Nanoseconds polledEnd = clock_->wakeMargin();
+    if (duration <= polledEnd) return;
+    idleUntil(now() + duration - polledEnd);
+}
+
 FarPtr Machine::codeAddress(const std::function<void(Regs&)>& code, const void* identity) {
     return code_.addressOf(code, identity);
 }

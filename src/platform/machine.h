@@ -90,6 +90,9 @@ public:
         video_.advanceTo(now());
         return display_.decode(video_, isMonochrome(personality_.adapter), refresh);
     }
+    // Moves on each time display() or displayAt() decodes a new frame; while it stands still
+    // they give the frame they gave before.
+    std::uint64_t displayDecodes() const { return display_.decodes(); }
 
     // ---- Memory.
     std::uint8_t readByte(std::uint32_t linear) const override;
@@ -112,6 +115,8 @@ public:
     void enableInterrupts();
     bool interruptFlag() const { return interruptFlag_; }
     void busyWait(std::uint32_t iterations);
+    // The program will poll the clock for about `duration` (see platform::waitingFor).
+    void waitingFor(Nanoseconds duration);
     FarPtr codeAddress(const std::function<void(Regs&)>& code, const void* identity);
     void callInterruptHandler(FarPtr address);
     bool keyWaiting() { return dos_.keyWaiting(); }

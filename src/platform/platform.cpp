@@ -74,6 +74,9 @@ void restoreInterruptFlag(bool enabled) {
 }
 
 void busyWait(std::uint32_t iterations) { pc().busyWait(iterations); }
+void waitingFor(std::uint32_t microseconds) {
+    pc().waitingFor(static_cast<Nanoseconds>(microseconds) * 1'000);
+}
 
 FarPtr codeAddress(Handler handler) {
     return pc().codeAddress([handler](Regs& r) { handler(r); },

@@ -43,6 +43,10 @@ void restoreInterruptFlag(bool enabled);
 
 // A counted empty loop of `iterations` passes; its length follows the processor's pace.
 void busyWait(std::uint32_t iterations);
+// Says that the program is about to spend about `microseconds` polling the clock for a moment
+// to come. Nothing the program can see changes, and no interrupt is delivered here; a PC that
+// runs on the host's clock sleeps through most of the wait instead of letting the polls spin.
+void waitingFor(std::uint32_t microseconds);
 
 // ---- Code that the hardware or a driver calls: interrupt handlers and the mouse event handler.
 using Handler = void (*)(Regs& regs);

@@ -7,9 +7,8 @@ namespace qx2 {
 void SpinPacer::statusRead(bool retrace, Nanoseconds nextEdge, Nanoseconds nextEvent) {
     if (retrace == lastRetrace_ && ++repeats_ > kStatusRepeats) {
         const Nanoseconds now = clock_.now();
-        if (nextEdge > now + 2 * kRetraceMargin) {
-            clock_.idleUntil(std::min(nextEdge - kRetraceMargin, nextEvent));
-        }
+        const Nanoseconds margin = clock_.wakeMargin();
+        if (nextEdge > now + 2 * margin) clock_.idleUntil(std::min(nextEdge - margin, nextEvent));
         repeats_ = 0;
     } else if (retrace != lastRetrace_) {
         repeats_ = 0;

@@ -14,9 +14,6 @@ class SpinPacer {
   public:
     // Reads of the retrace bit that see it unchanged before the pacer sleeps.
     static constexpr int kStatusRepeats = 16;
-    // How long before the retrace bit changes a sleep ends: the sync pulse is only 64 us long,
-    // so the last stretch is still polled.
-    static constexpr Nanoseconds kRetraceMargin = 2'000'000;
     // Timer latches closer together than this are a spin on the count, and each such latch
     // lets this much time go by.
     static constexpr Nanoseconds kLatchSpin = 50'000;
@@ -25,7 +22,9 @@ class SpinPacer {
     explicit SpinPacer(Clock& clock) : clock_(clock) {}
 
     // The program read the input status and saw `retrace`; the bit changes next at `nextEdge`,
-    // and the machine has something to do at `nextEvent`.
+    // and the machine has something to do at `nextEvent`. The sleep ends the clock's wake margin
+    // before the edge (the sync pulse is only 64 us long, so the last stretch is still polled:
+    // as long as the host has lately been late in waking, and more).
     void statusRead(bool retrace, Nanoseconds nextEdge, Nanoseconds nextEvent);
     // The program latched the interval timer's count.
     void timerLatched();

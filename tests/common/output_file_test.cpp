@@ -317,9 +317,7 @@ TEST_F(OutputFileTest, DevicesStayDevices) {
             problems += "link to null: " + e.message() + "; ";
         }
         if (writeOutputFile(d + "/full", "no room").value() != ENOSPC) problems += "full took it; ";
-        for (const char* name : {"/null", "/full"}) {
-            if (!isCharacterDevice(d + name)) problems += std::string(name) + " is no longer a device; ";
-        }
+        problems += changedDevices(d);
         if (!fs::is_symlink(d + "/to-null")) problems += "the link to null was replaced; ";
         return problems;
     });

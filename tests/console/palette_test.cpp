@@ -141,5 +141,55 @@ TEST(Delay, TickPendingAtTheWrapIsCountedOnce) {
     EXPECT_LE(during & 0xFFFF, 255u);
 }
 
+// Host time that moves only when the machine sleeps (the program's own steps take no time),
+// each sleep ending `oversleep` late.
+class SleepOnlyTime final : public HostTime {
+public:
+    explicit SleepOnlyTime(Nanoseconds oversleep) : oversleep_(oversleep) {}
+    Nanoseconds now() const override { return now_; }
+    void sleepUntil(Nanoseconds deadline) override {
+        if (deadline > now_) now_ = deadline + oversleep_;
+    }
+
+private:
+    Nanoseconds oversleep_;
+    Nanoseconds now_ = 0;
+};
+
+Nanoseconds tickSeenAt = 0;
+void noteTick(Regs&) {
+    if (!tickSeenAt) tickSeenAt = Machine::current()->now();
+}
+
+// On the host's clock a pause sleeps instead of spinning on the timer, still ends on time, and
+// the ticks that fall inside it run at their time, also when the host wakes late.
+TEST(Delay, OnTheHostClockSleepsThroughThePause) {
+    for (const Nanoseconds oversleep : {Nanoseconds{0}, Nanoseconds{300'000}}) {
+        SCOPED_TRACE(::testing::Message() << "oversleep " << oversleep << " ns");
+        Machine machine(Personality{}, std::make_unique<HostClock>(
+                                           std::make_unique<SleepOnlyTime>(oversleep)));
+        Machine::setCurrent(&machine);
+        platform::enableInterrupts();
+        int latches = 0;
+        machine.setPortObserver([&](std::uint16_t port, std::uint8_t) {
+            if (port == 0x43) ++latches;
+        });
+        const Nanoseconds tick = IntervalTimer::nextTickAt(0);
+        machine.setInterruptVector(0x1C, platform::codeAddress(noteTick));
+        tickSeenAt = 0;
+        machine.clock().idleUntil(tick - 20'000'000);
+        const Nanoseconds start = machine.now();
+        delayMs(200);
+        const double elapsedMs = static_cast<double>(machine.now() - start) / 1e6;
+        EXPECT_GE(elapsedMs, 200 * 0.999);
+        EXPECT_LT(elapsedMs, 200 + 0.2 + 2 * static_cast<double>(oversleep) / 1e6);
+        EXPECT_LT(latches, 30);  // polled only through the last stretch
+        EXPECT_GE(tickSeenAt, tick);
+        EXPECT_LT(tickSeenAt, tick + 100'000 + oversleep);
+        machine.setPortObserver(nullptr);
+        Machine::setCurrent(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace qx2

@@ -701,9 +701,7 @@ TEST_F(CompilerProgram, AnOutputDeviceStaysADevice) {
                 errors().find("No space left on device") == std::string::npos) {
                 problems += "into full: " + errors();
             }
-            for (const char* name : {"/null", "/full"}) {
-                if (!test::isCharacterDevice(d + name)) problems += std::string(name) + " is no device now; ";
-            }
+            problems += test::changedDevices(d);
             return problems;
         });
     if (test::isSkip(report)) GTEST_SKIP() << report;

@@ -1,6 +1,7 @@
 // Whole headless runs: the command-line contract that scripts and demos rely on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -165,6 +166,38 @@ TEST_F(HeadlessRun, RecordingWritesFramesAtTheInterval) {
     EXPECT_LE(frames, 12);
 }
 
+// A film's frame shows what a shot at the same moment shows, and a frame that repeats the one
+// before it is the same file again, whatever was there before.
+TEST_F(HeadlessRun, FilmFramesAreTheShotsPictures) {
+    std::ofstream(dir_ / "still0002.png") << "old";
+    ASSERT_EQ(run("wait 3s\nkey Alt+A\nwait 1s\nkey Enter\nwait 2s\nshot a.png\nrecord still 20ms\n"
+                  "wait 70ms\nrecord off\nshot b.png\nkey Esc\nwait 1s\nkey Alt+E\n"),
+              0);
+    const auto pixels = [&](const std::string& name) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        std::vector<png_byte> rgb;
+        if (!png_image_begin_read_from_file(&image, (dir_ / name).c_str())) {
+            ADD_FAILURE() << name << ": " << image.message;
+            return rgb;
+        }
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(PNG_IMAGE_SIZE(image));
+        EXPECT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << name;
+        return rgb;
+    };
+    const std::vector<png_byte> shot = pixels("a.png");
+    ASSERT_FALSE(shot.empty());
+    ASSERT_EQ(pixels("b.png"), shot) << "the article moved while the film ran";
+    const char* frames[] = {"still0000.png", "still0001.png", "still0002.png", "still0003.png"};
+    for (const char* frame : frames) EXPECT_EQ(pixels(frame), shot) << frame;
+    EXPECT_EQ(read("still0001.png"), read("still0000.png"));
+    // 0001 repeats 0000; 0002 is written over the old file there, and 0003 repeats it.
+    EXPECT_EQ(fs::hard_link_count(dir_ / "still0000.png"), 2u);
+    EXPECT_EQ(fs::hard_link_count(dir_ / "still0003.png"), 2u);
+    EXPECT_EQ(read("still0002.png"), read("still0000.png"));
+}
+
 // Dumps and shots replace only a regular file (keeping its mode), write through a link, and
 // refuse a directory.
 TEST_F(HeadlessRun, OutputsReplaceOnlyFiles) {
@@ -239,10 +272,19 @@ TEST_F(HeadlessRun, OutputsIntoDevicesLeaveThemDevices) {
                 problems += "writing into null failed; ";
             }
             if (run("wait 2s\nshot " + d + "/full\nkey Alt+E\n") != 2) problems += "full took a shot; ";
-            for (const char* name : {"/null", "/full"}) {
-                if (!test::isCharacterDevice(d + name)) problems += std::string(name) + " is no device now; ";
+            // Standard output on the null device: "-" and a link to the output both write into it.
+            fs::create_symlink("/proc/self/fd/1", d + "/stdout");
+            const int null = ::open((d + "/null").c_str(), O_WRONLY);
+            if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) return std::string("cannot put stdout on null");
+            ::close(null);
+            if (run("wait 2s\nscreen -\ndac -\nscreen " + d + "/stdout\nkey Alt+E\n") != 0) {
+                problems += "writing to standard output failed; ";
             }
-            if (!fs::is_symlink(d + "/to-null")) problems += "the link was replaced; ";
+            std::fflush(stdout);
+            problems += test::changedDevices(d);
+            for (const char* name : {"/to-null", "/stdout"}) {
+                if (!fs::is_symlink(d + name)) problems += std::string(name) + " is no link now; ";
+            }
             return problems;
         });
     if (test::isSkip(report)) GTEST_SKIP() << report;

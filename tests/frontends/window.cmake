@@ -8,6 +8,7 @@ if(TARGET qx2_window)
                ${CMAKE_CURRENT_LIST_DIR}/window_memory_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_scale_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_video_driver_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/window_graphics_processor_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_screenshot_test.cpp)
   target_link_libraries(window_test PRIVATE qx2_window PNG::PNG)
 endif()

@@ -88,5 +88,43 @@ TEST(IntervalTimer, TicksThatPassUnansweredAreOneRequest) {
     EXPECT_FALSE(timer.tickPassed(5 * tick + 10 * kMs));
 }
 
+// The count and the tick moments are worked out in 64 bits; they must agree exactly with the
+// plain formulas in wider arithmetic, at tick edges and far into a long run.
+TEST(IntervalTimer, ArithmeticIsExactOverLongRuns) {
+    __extension__ using Wide = unsigned __int128;
+    const auto clocks = [](Nanoseconds t) {
+        return static_cast<std::uint64_t>(static_cast<Wide>(t) * IntervalTimer::kInputHz /
+                                          1'000'000'000u);
+    };
+    const auto tickAt = [](std::uint64_t tick) {
+        const Wide c = static_cast<Wide>(tick) << 16;
+        return static_cast<Nanoseconds>((c * 1'000'000'000u + IntervalTimer::kInputHz - 1) /
+                                        IntervalTimer::kInputHz);
+    };
+    const Nanoseconds day = 86'400'000'000'000ULL;
+    for (const Nanoseconds base :
+         {Nanoseconds{0}, Nanoseconds{999'999'999}, Nanoseconds{1'000'000'000}, day,
+          Nanoseconds{400 * day}, Nanoseconds{0x7FFF'FFFF'FFFF}}) {
+        for (Nanoseconds t = base; t < base + 3'000'000'000ULL; t += 7'654'321) {
+            ASSERT_EQ(IntervalTimer::clocksAt(t), clocks(t)) << t;
+            const std::uint64_t tick = clocks(t) >> 16;
+            ASSERT_EQ(IntervalTimer::nextTickAt(t), tickAt(tick + 1)) << t;
+            const Nanoseconds edge = tickAt(tick + 1);
+            ASSERT_EQ(IntervalTimer::ticksAt(edge), tick + 1) << t;
+            ASSERT_EQ(IntervalTimer::ticksAt(edge - 1), tick) << t;
+        }
+    }
+}
+
+// Each tick is one request however the moments the timer is asked at fall around it.
+TEST(IntervalTimer, EveryTickIsSeenWhenAskedOften) {
+    IntervalTimer timer;
+    std::uint64_t requests = 0;
+    const Nanoseconds end = 10 * IntervalTimer::nextTickAt(0) + 5;
+    for (Nanoseconds t = 0; t < end; t += 999'983) requests += timer.tickPassed(t) ? 1 : 0;
+    requests += timer.tickPassed(end) ? 1 : 0;
+    EXPECT_EQ(requests, IntervalTimer::ticksAt(end));
+}
+
 }  // namespace
 }  // namespace qx2

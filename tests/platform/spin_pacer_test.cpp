@@ -19,6 +19,8 @@ class RecordingClock final : public Clock {
         if (deadline > now_) now_ = deadline;
     }
     bool isVirtual() const override { return false; }
+    // A host whose sleeps have lately needed to end 2 ms early to wake in time.
+    Nanoseconds wakeMargin() const override { return 2'000'000; }
 
     std::vector<Nanoseconds> sleeps;
 

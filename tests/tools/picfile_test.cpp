@@ -337,9 +337,7 @@ TEST(Outputs, PackingIntoADeviceLeavesItADevice) {
     if (full.first == 0 || full.second.find("No space left on device") == std::string::npos) {
       problems += "pack into full: " + full.second;
     }
-    for (const char* name : {"/null", "/full"}) {
-      if (!qx2::test::isCharacterDevice(d + name)) problems += std::string(name) + " is no device now; ";
-    }
+    problems += qx2::test::changedDevices(d);
     return problems;
   });
   if (qx2::test::isSkip(report)) GTEST_SKIP() << report;

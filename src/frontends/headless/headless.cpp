@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -84,14 +85,21 @@ int runHeadless(const HostOptions& options) {
     auto machine = makeMachine(options, std::make_unique<VirtualClock>());
     ScriptPlayer host(name);
     host.append(std::move(commands));
+    int status = 0;
     try {
-        return runProgram(*machine, host, options.programArgs);
+        status = runProgram(*machine, host, options.programArgs);
     } catch (const HostStop& stop) {
-        return stop.status;
+        status = stop.status;
     } catch (const ScriptEnded& ended) {
         std::fprintf(stderr, "qx2: %s%s%s\n", name.c_str(), name.empty() ? "" : ": ", ended.what());
-        return 3;
+        status = 3;
     }
+    // For benchmarks: how much program time the run covered.
+    if (const char* stats = std::getenv("QX2_HEADLESS_STATS"); stats && *stats) {
+        std::fprintf(stderr, "qx2 headless: %.6f s of program time\n",
+                     static_cast<double>(machine->now()) / 1e9);
+    }
+    return status;
 }
 
 }  // namespace qx2

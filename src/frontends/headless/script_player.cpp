@@ -6,6 +6,7 @@
 #include "common/output_file.h"
 #include "frontends/common/run_program.h"
 #include "frontends/headless/dumps.h"
+#include "frontends/headless/film_recorder.h"
 #include "frontends/headless/png_writer.h"
 #include "platform/bios_data.h"
 
@@ -231,10 +232,11 @@ bool ScriptPlayer::run(Machine& machine, const ScriptCommand& command) {
                 watches_.erase(watches_.begin() + static_cast<std::ptrdiff_t>(*recording_));
             recording_ = watches_.size();
             auto frame = std::make_shared<int>(0);
-            auto film = [this, frame, prefix = command.path, line = command.line](Machine& m) {
+            auto recorder = std::make_shared<FilmRecorder>();
+            auto film = [this, frame, recorder, prefix = command.path, line = command.line](Machine& m) {
                 char name[32];
                 std::snprintf(name, sizeof name, "%04d.png", (*frame)++);
-                shoot(m, prefix + name, line);
+                save(line, prefix + name, recorder->write(m, prefix + name));
             };
             watches_.push_back({command.duration, machine.now(), std::move(film), true});
             deadlineReached(machine);

@@ -64,6 +64,10 @@ public:
         tty_.write("\x1b[?1016$p\x1b[?2026$p\x1b[16t\x1b[?1036$p");
     }
 
+    // The first frame goes out at the program's first instruction, so that the DOS prompt and
+    // the start-up fades are seen; later ones follow the refreshes.
+    void start(Machine& machine) { machine.setHostDeadline(machine.now()); }
+
     void inputIdle(Machine& machine, bool quiet) override {
         readInput(machine, 0);
         checkSignals();
@@ -236,6 +240,7 @@ int runTerminal(const HostOptions& options) {
     HostClock& hostClock = *clock;
     auto machine = makeMachine(options, std::move(clock));
     TerminalHost host(options, tty, hostClock, *colours, *meta);
+    host.start(*machine);
     int status = 0;
     bool stopped = false;
     try {

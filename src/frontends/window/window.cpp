@@ -14,6 +14,7 @@
 #include "frontends/common/run_program.h"
 #include "frontends/common/wheel_keys.h"
 #include "frontends/window/display_watch.h"
+#include "frontends/window/graphics_processor.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"
 #include "frontends/window/window_keys.h"
@@ -149,8 +150,13 @@ private:
         if (!window_) fail("cannot open a window");
         SDL_SetWindowMinimumSize(window_, 320, 240);
         setIcon();
-        renderer_ = SDL_CreateRenderer(window_, -1,
-                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        // OpenGL without a graphics processor is never worth loading; a renderer the user
+        // names through SDL's own variables is theirs to have.
+        if (graphicsProcessorLikely() || environmentSet("SDL_RENDER_DRIVER") ||
+            environmentSet("SDL_FRAMEBUFFER_ACCELERATION")) {
+            renderer_ = SDL_CreateRenderer(window_, -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        }
         if (renderer_ && softwareOpenGl()) {
             // OpenGL drawn by the processor costs a pool of threads for each picture; drawing
             // straight into the window's pixels is far cheaper there.

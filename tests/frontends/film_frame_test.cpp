@@ -1,0 +1,81 @@
+// The PNGs of a film: whatever packing they get, they decode to the picture exactly.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+#include "frontends/headless/png_writer.h"
+
+namespace qx2 {
+namespace {
+
+Picture decode(const std::string& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture picture;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+        ADD_FAILURE() << image.message;
+        return picture;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << image.message;
+        return picture;
+    }
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        picture.pixels.push_back(static_cast<std::uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]));
+    }
+    return picture;
+}
+
+// Whether the PNG's header says it is a palette image (colour type 3).
+bool isPalette(const std::string& png) { return png.size() > 25 && png[25] == 3; }
+
+Picture made(int width, int height, std::uint32_t (*colourAt)(int x, int y)) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) p.pixels.push_back(colourAt(x, y));
+    }
+    return p;
+}
+
+TEST(FilmFrame, DecodesToThePictureExactly) {
+    struct Case {
+        const char* what;
+        Picture picture;
+        bool palette;
+    };
+    const Case cases[] = {
+        {"one colour", made(320, 200, [](int, int) -> std::uint32_t { return 0x0000AA; }), true},
+        // Colours whose hashes are alike must still get indices of their own.
+        {"exactly 256 colours",
+         made(256, 3, [](int x, int) -> std::uint32_t { return static_cast<std::uint32_t>((x & 15) | (x >> 4) << 20); }),
+         true},
+        {"colour zero among others",
+         made(9, 5, [](int x, int y) -> std::uint32_t { return (x + y) % 2 ? 0xFFFFFF : 0; }), true},
+        {"257 colours",
+         made(257, 2, [](int x, int) -> std::uint32_t { return static_cast<std::uint32_t>(x) << 8; }),
+         false},
+        {"a full colour gradient",
+         made(640, 480, [](int x, int y) -> std::uint32_t { return static_cast<std::uint32_t>(x << 12 ^ y); }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string png = encodeFramePng(c.picture);
+        EXPECT_EQ(isPalette(png), c.palette);
+        const Picture back = decode(png);
+        ASSERT_EQ(back.width, c.picture.width);
+        ASSERT_EQ(back.height, c.picture.height);
+        EXPECT_EQ(back.pixels, c.picture.pixels);
+        EXPECT_EQ(encodeFramePng(c.picture), png);
+    }
+}
+
+}  // namespace
+}  // namespace qx2
