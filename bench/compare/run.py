@@ -49,14 +49,16 @@ START = "wait 10ms\n"
 MENU_SCRIPT = START + "wait 4s\n" + (
     "key Alt+A\nwait 2s\nkey Down\nwait 1s\nkey Esc\nwait 1s\nkey Right\nwait 2s\n" * 7
 ) + "wait 14s\n"
-SCROLL_SCRIPT = START + "key Alt+A\nkey Enter\n" + "key Down\n" * 600
+# Down and back up through the first article, line by line, several times over: long enough
+# that its time stands out from the start-up's.
+SCROLL_SCRIPT = START + "key Alt+A\nkey Enter\n" + ("key Down\n" * 300 + "key Up\n" * 300) * 4
 RECORD_SCRIPT = START + "record frame 14ms\n" + (
     "key Alt+A\nwait 1s\nkey Enter\nwait 2s\nkey PgDn\nwait 1s\nkey Esc\nwait 1s\n"
 ) * 2 + "record off\n"
 
 
-def log(*parts):
-    print(*parts, file=sys.stderr, flush=True)
+def log(*parts, sep=" "):
+    print(*parts, sep=sep, file=sys.stderr, flush=True)
 
 
 def cpu_seconds(pid):
@@ -395,7 +397,9 @@ class Bench:
         self.add("headless menus", program / wall)
         for name in ("scroll", "record"):
             program, wall = runs[name][:2]
-            self.add("headless " + name, (program - start_program) / max(wall - start_wall, 1e-6))
+            # A difference within the noise of the start-up's own time measures nothing.
+            if wall - start_wall > 0.002:
+                self.add("headless " + name, (program - start_program) / (wall - start_wall))
         frames = (runs["record"][0] - start_program) / 0.014
         self.add("record ms per frame", 1000 * (runs["record"][1] - start_wall) / frames)
 

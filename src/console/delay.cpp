@@ -27,8 +27,9 @@ void delayMs(std::uint16_t milliseconds) {
     const TimerValue start = readTimer();
     const TimerValue target = start + static_cast<TimerValue>(milliseconds) * 1193u;
     platform::waitingFor(static_cast<std::uint32_t>(milliseconds) * 1000u);
-    while (readTimer() < target) {
-    }
+    do {
+        platform::pollingPass();
+    } while (readTimer() < target);
 }
 
 }  // namespace qx2

@@ -12,14 +12,12 @@ inline constexpr std::uint8_t kRetraceBit = 0x08;
 
 // Until a retrace is in progress (at once if one already is).
 inline void waitUntilRetrace(std::uint16_t statusPort = kColourStatusPort) {
-    while ((platform::inPort(statusPort) & kRetraceBit) == 0) {
-    }
+    platform::pollRetrace(statusPort, true);
 }
 
 // Until no retrace is in progress.
 inline void waitWhileRetrace(std::uint16_t statusPort = kColourStatusPort) {
-    while ((platform::inPort(statusPort) & kRetraceBit) != 0) {
-    }
+    platform::pollRetrace(statusPort, false);
 }
 
 // One whole vertical retrace: its start, then its end.

@@ -33,6 +33,8 @@ class IntervalTimer {
     // True once for the tick or ticks completed since the last call: ticks that pass while one
     // is still unanswered are one request, as on a PC.
     bool tickPassed(Nanoseconds now);
+    // Until this moment tickPassed has nothing to tell.
+    Nanoseconds nextTickDue() const { return nextTickDue_; }
 
   private:
     std::uint64_t ticksSeen_ = 0;

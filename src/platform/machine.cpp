@@ -6,8 +6,6 @@
 namespace qx2 {
 namespace {
 
-Machine* currentMachine = nullptr;
-
 // Where the BIOS's own handlers live; the vector table points at these.
 constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 constexpr FarPtr kBiosReturn{0xFF53, 0xF000};  // a bare IRET
@@ -19,12 +17,10 @@ constexpr std::uint8_t kVerticalRetrace = 0x08;  // input status bit 3
 
 }  // namespace
 
-Machine* Machine::current() { return currentMachine; }
-void Machine::setCurrent(Machine* machine) { currentMachine = machine; }
-
 Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
     : personality_(personality),
       clock_(std::move(clock)),
+      virtualClock_(dynamic_cast<VirtualClock*>(clock_.get())),
       memory_(kMemorySize, 0),
       bda_(memory_.data() + bda::kLinear),
       video_(personality.adapter),
@@ -42,7 +38,7 @@ Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
 }
 
 Machine::~Machine() {
-    if (currentMachine == this) currentMachine = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
 std::uint8_t Machine::readByte(std::uint32_t linear) const {
@@ -118,7 +114,11 @@ Nanoseconds Machine::nextEventTime() const {
 }
 
 void Machine::enter(Nanoseconds cost) {
-    clock_->spend(cost);
+    if (virtualClock_) {
+        virtualClock_->spend(cost);
+    } else {
+        clock_->spend(cost);
+    }
     deliverInterrupts();
 }
 
@@ -134,6 +134,16 @@ void Machine::idleUntil(Nanoseconds deadline) {
 }
 
 void Machine::deliverInterrupts() {
+    // Most entries come between two ticks with nothing waiting.
+    if (now() < quietUntil_ && pic_.requests() == 0 && !mouse_.inputPending() &&
+        !dos_.breakForced()) {
+        return;
+    }
+    deliverDueInterrupts();
+    quietUntil_ = std::min(timer_.nextTickDue(), hostDeadline_);
+}
+
+void Machine::deliverDueInterrupts() {
     updateTimer();
     if (now() >= hostDeadline_ && host_ && interruptDepth_ == 0) {
         hostDeadline_ = ~Nanoseconds{0};
@@ -211,13 +221,36 @@ void Machine::busyWait(std::uint32_t iterations) {
 }
 
 void Machine::waitingFor(Nanoseconds duration) {
+    // A wait for a count of the timer's clocks ends a little before `duration` of the clock
+    // (a millisecond of 1193 clocks is 0.99985 ms): passes before this keep finding too little.
+    const Nanoseconds early = duration / 64 + 100'000;
+    pollingUnfinishedUntil_ = duration > early ? now() + duration - early : 0;
+    lastPass_ = passLength_ = 0;
     // On the host's clock, sleep through the wait but for its last stretch, with interrupts
     // and the host's deadlines delivered at their times; the program's own polls then find the
-    // moment. The virtual clock keeps every poll, so that runs stay the same.
-    if (clock_->isVirtual() || !interruptFlag_ || interruptDepth_ > 0) return;
+    // moment. On the virtual clock the polls run (see pollingPass), so that runs stay the same.
+    if (virtualClock_ || !interruptFlag_ || interruptDepth_ > 0) return;
     const Nanoseconds polledEnd = clock_->wakeMargin();
     if (duration <= polledEnd) return;
     idleUntil(now() + duration - polledEnd);
+}
+
+void Machine::pollingPass() {
+    if (!virtualClock_) return;
+    Nanoseconds t = now();
+    const Nanoseconds length = lastPass_ ? t - lastPass_ : 0;
+    // Two passes alike in length, and nothing waiting: the passes that would start and end
+    // before anything falls due and before the wait can be over leave only their time behind.
+    if (length != 0 && length == passLength_ && interruptFlag_ && interruptDepth_ == 0 &&
+        !portObserver_ && pic_.requests() == 0 && !mouse_.inputPending() && !dos_.breakForced()) {
+        const Nanoseconds limit = std::min(quietUntil_, pollingUnfinishedUntil_);
+        if (limit > t + length) {
+            virtualClock_->spend((limit - t - 1) / length * length);
+            t = now();
+        }
+    }
+    passLength_ = length;
+    lastPass_ = t;
 }
 
 FarPtr Machine::codeAddress(const std::function<void(Regs&)>& code, const void* identity) {
@@ -246,13 +279,34 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
     }
     if (video_.handlesPort(port)) {
         const std::uint8_t value = video_.readPort(port, now());
-        if ((port == kColourInputStatusPort || port == kMonoInputStatusPort) && !clock_->isVirtual()) {
+        if ((port == kColourInputStatusPort || port == kMonoInputStatusPort) && !virtualClock_) {
             pacer_.statusRead((value & kVerticalRetrace) != 0, video_.nextRetraceEdge(now()),
                               nextEventTime());
         }
         return value;
     }
     return 0xFF;
+}
+
+void Machine::pollRetrace(std::uint16_t port, bool inRetrace) {
+    while (((inPort(port) & kVerticalRetrace) != 0) != inRetrace) {
+        if (virtualClock_) skipUnchangedStatusReads(port);
+    }
+}
+
+void Machine::skipUnchangedStatusReads(std::uint16_t port) {
+    // The reads at now + j * cost, for every j with now + j * cost before the next retrace edge
+    // and the next moment something may be delivered, would each take their time, deliver
+    // nothing and read the same retrace bit: the same run as reading them one by one.
+    const Nanoseconds cost = costs_.portAccess;
+    if (cost == 0 || !video_.handlesPort(port) || pic_.requests() != 0 || mouse_.inputPending() ||
+        dos_.breakForced()) {
+        return;
+    }
+    const Nanoseconds t = now();
+    const Nanoseconds until = std::min(quietUntil_, video_.nextRetraceEdge(t));
+    if (until <= t + cost) return;
+    virtualClock_->spend((until - t - 1) / cost * cost);
 }
 
 void Machine::outPort(std::uint16_t port, std::uint8_t value) {
@@ -270,7 +324,7 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
         case IntervalTimer::kControlPort:
             // Channel 0's counter latch: on the host's clock, a program latching over and over
             // is waiting for a moment to pass.
-            if ((value & 0xF0) == 0x00 && !clock_->isVirtual()) pacer_.timerLatched();
+            if ((value & 0xF0) == 0x00 && !virtualClock_) pacer_.timerLatched();
             timer_.writeControl(value, now());
             return;
         default:

@@ -4,6 +4,7 @@
 // interrupts at the program's entry points.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,15 +69,19 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // The machine the platform calls of the running program go to.
-    static Machine* current();
-    static void setCurrent(Machine* machine);
+    static Machine* current() { return current_; }
+    static void setCurrent(Machine* machine) { current_ = machine; }
 
     const Personality& personality() const { return personality_; }
     Clock& clock() { return *clock_; }
-    Nanoseconds now() const { return clock_->now(); }
+    // Every entry point asks for the time: the virtual clock's is read without a call.
+    Nanoseconds now() const { return virtualClock_ ? virtualClock_->now() : clock_->now(); }
     void setHost(Host* host) { host_ = host; }
     Host* host() const { return host_; }
-    void setHostDeadline(Nanoseconds deadline) { hostDeadline_ = deadline; }
+    void setHostDeadline(Nanoseconds deadline) {
+        hostDeadline_ = deadline;
+        quietUntil_ = std::min(quietUntil_, deadline);
+    }
 
     // ---- The devices, for front ends, the typed service layer and tests.
     VideoAdapter& video() { return video_; }
@@ -117,6 +122,10 @@ public:
     void busyWait(std::uint32_t iterations);
     // The program will poll the clock for about `duration` (see platform::waitingFor).
     void waitingFor(Nanoseconds duration);
+    void pollingPass();
+    // Reads input status register 1 at `port` until its retrace bit is `inRetrace` (see
+    // platform::pollRetrace).
+    void pollRetrace(std::uint16_t port, bool inRetrace);
     FarPtr codeAddress(const std::function<void(Regs&)>& code, const void* identity);
     void callInterruptHandler(FarPtr address);
     bool keyWaiting() { return dos_.keyWaiting(); }
@@ -190,6 +199,7 @@ public:
 private:
     void powerOn();
     void deliverInterrupts();
+    void deliverDueInterrupts();
     void updateTimer();
     void dispatchVector(std::uint8_t vector, Regs& regs);
     // Runs a handler as the processor does an interrupt: interrupts off, the flags back after.
@@ -200,15 +210,29 @@ private:
     bool mouseEventDue() const { return mouse_.eventDue(now()); }
     void inputPoll();
     bool pollForInput() override;
+    // On the virtual clock, lets pass at once the time of the coming reads of status `port` that
+    // would find what the last one found and deliver nothing.
+    void skipUnchangedStatusReads(std::uint16_t port);
+
+    static inline Machine* current_ = nullptr;
 
     Personality personality_;
     std::unique_ptr<Clock> clock_;
+    VirtualClock* virtualClock_ = nullptr;  // clock_ when it is virtual
     SpinPacer pacer_{*clock_};  // used on the host's clock only
     OperationCosts costs_;
     std::vector<std::uint8_t> memory_;
     BiosDataArea bda_;
     Host* host_ = nullptr;
     Nanoseconds hostDeadline_ = ~Nanoseconds{0};
+    // Before this moment an entry point has nothing to deliver, as long as no interrupt request,
+    // mouse input or forced break is waiting: the next tick, or the host's deadline if sooner.
+    Nanoseconds quietUntil_ = 0;
+    // The polled wait announced last: before this its passes cannot find their moment. The
+    // start of its last pass and the time between the last two.
+    Nanoseconds pollingUnfinishedUntil_ = 0;
+    Nanoseconds lastPass_ = 0;
+    Nanoseconds passLength_ = 0;
 
     // The processor and the flow of the program.
     bool interruptFlag_ = true;

@@ -16,6 +16,7 @@ Machine& pc() { return *Machine::current(); }
 void interrupt(std::uint8_t vector, Regs& regs) { pc().interrupt(vector, regs); }
 std::uint8_t inPort(std::uint16_t port) { return pc().inPort(port); }
 void outPort(std::uint16_t port, std::uint8_t value) { pc().outPort(port, value); }
+void pollRetrace(std::uint16_t port, bool inRetrace) { pc().pollRetrace(port, inRetrace); }
 void outPortWord(std::uint16_t port, std::uint16_t value) {
     pc().outPort(port, lowByte(value));
     pc().outPort(static_cast<std::uint16_t>(port + 1), highByte(value));
@@ -74,6 +75,7 @@ void restoreInterruptFlag(bool enabled) {
 }
 
 void busyWait(std::uint32_t iterations) { pc().busyWait(iterations); }
+void pollingPass() { pc().pollingPass(); }
 void waitingFor(std::uint32_t microseconds) {
     pc().waitingFor(static_cast<Nanoseconds>(microseconds) * 1'000);
 }

@@ -21,6 +21,9 @@ std::uint8_t inPort(std::uint16_t port);
 void outPort(std::uint16_t port, std::uint8_t value);
 // A 16-bit OUT: the low byte goes to `port`, the high byte to `port` + 1.
 void outPortWord(std::uint16_t port, std::uint16_t value);
+// Reads input status register 1 at `port` over and over until its vertical retrace bit (bit 3)
+// is set (`inRetrace`) or clear: a tight loop of IN instructions, each taking its time.
+void pollRetrace(std::uint16_t port, bool inRetrace);
 
 // ---- Memory at segment:offset (the 1 MiB real-mode address space, display memory included).
 std::uint8_t peekByte(std::uint16_t segment, std::uint16_t offset);
@@ -47,6 +50,11 @@ void busyWait(std::uint32_t iterations);
 // to come. Nothing the program can see changes, and no interrupt is delivered here; a PC that
 // runs on the host's clock sleeps through most of the wait instead of letting the polls spin.
 void waitingFor(std::uint32_t microseconds);
+// Marks the start of each pass of the polling loop waitingFor announced. Every pass must do the
+// same, reading only what follows from the time; then, where nothing falls due, the time of
+// whole passes that could not yet have found the moment may pass at once. Nothing the program
+// can see changes.
+void pollingPass();
 
 // ---- Code that the hardware or a driver calls: interrupt handlers and the mouse event handler.
 using Handler = void (*)(Regs& regs);

@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "frontends/headless/png_writer.h"
+#include "frontends/headless/film_png.h"
 
 namespace qx2 {
 namespace {
@@ -35,7 +36,7 @@ Picture decode(const std::string& png) {
 // Whether the PNG's header says it is a palette image (colour type 3).
 bool isPalette(const std::string& png) { return png.size() > 25 && png[25] == 3; }
 
-Picture made(int width, int height, std::uint32_t (*colourAt)(int x, int y)) {
+Picture made(int width, int height, const std::function<std::uint32_t(int x, int y)>& colourAt) {
     Picture p;
     p.width = width;
     p.height = height;
@@ -45,14 +46,24 @@ Picture made(int width, int height, std::uint32_t (*colourAt)(int x, int y)) {
     return p;
 }
 
+// The frames are encoded one after the other by one encoder, as a film's are: the cases that
+// follow one of the same layout with other colours (a fade's steps) reuse its compressed pixels.
 TEST(FilmFrame, DecodesToThePictureExactly) {
     struct Case {
         const char* what;
         Picture picture;
         bool palette;
     };
+    const auto stripes = [](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        return [=](int x, int y) -> std::uint32_t { return (x / 3 + y) % 3 == 0 ? a : (x + y) % 2 ? b : c; };
+    };
     const Case cases[] = {
         {"one colour", made(320, 200, [](int, int) -> std::uint32_t { return 0x0000AA; }), true},
+        {"the same, another colour", made(320, 200, [](int, int) -> std::uint32_t { return 0x5555FF; }), true},
+        {"stripes", made(720, 400, stripes(0xAAAAAA, 0x0000AA, 0xFFFF55)), true},
+        {"the stripes half faded", made(720, 400, stripes(0x555555, 0x000055, 0x7F7F2A)), true},
+        {"the stripes with two colours alike", made(720, 400, stripes(0x111111, 0x000000, 0x111111)), true},
+        {"the stripes faded out", made(720, 400, stripes(0, 0, 0)), true},
         // Colours whose hashes are alike must still get indices of their own.
         {"exactly 256 colours",
          made(256, 3, [](int x, int) -> std::uint32_t { return static_cast<std::uint32_t>((x & 15) | (x >> 4) << 20); }),
@@ -64,16 +75,21 @@ TEST(FilmFrame, DecodesToThePictureExactly) {
          false},
         {"a full colour gradient",
          made(640, 480, [](int x, int y) -> std::uint32_t { return static_cast<std::uint32_t>(x << 12 ^ y); }), false},
+        {"the gradient brighter",
+         made(640, 480, [](int x, int y) -> std::uint32_t { return static_cast<std::uint32_t>(x << 12 ^ y) | 0x808080; }),
+         false},
     };
+    FilmPngEncoder film;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string png = encodeFramePng(c.picture);
+        const std::string png = film.encode(c.picture);
         EXPECT_EQ(isPalette(png), c.palette);
         const Picture back = decode(png);
         ASSERT_EQ(back.width, c.picture.width);
         ASSERT_EQ(back.height, c.picture.height);
         EXPECT_EQ(back.pixels, c.picture.pixels);
-        EXPECT_EQ(encodeFramePng(c.picture), png);
+        // The same bytes as from an encoder that saw nothing before.
+        EXPECT_EQ(FilmPngEncoder().encode(c.picture), png);
     }
 }
 

@@ -392,41 +392,109 @@ TEST(TerminalScreen, CursorIsPlacedWhereTheHardwareShowsIt) {
     EXPECT_NE(renderer.frame(model(*m), 80, 25).find("\x1b[?25l"), std::string::npos);
 }
 
+// Every cell its own letter and colours, so that a misplaced one shows.
+void giveEveryCellItsOwnText(pointer_test::PointerMachine& pc) {
+    for (int y = 0; y < 25; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            pc.setCell(y, x, static_cast<std::uint8_t>('!' + (y * 7 + x) % 90),
+                       static_cast<std::uint8_t>(0x10 + (x * 3 + y) % 0x6F));
+        }
+    }
+}
+
 // The program's arrow pointer re-codes the cells under it and redefines their glyphs; the
-// terminal shows the characters it covers, and its tip as one cell in swapped colours.
+// terminal shows the characters it covers, and its tip as one cell in swapped colours. On 24
+// rows the same, less the bottom row: a pointer there shows nowhere and leaves the rows above
+// as they are.
 TEST(TerminalScreen, ArrowPointerShowsTheCoveredTextWithItsTipSwapped) {
     struct PointerCase {
         const char* what;
         int x, y;  // the arrow's tip in driver pixels (640x400)
     };
     const PointerCase cases[] = {
-        {"at the start, over the first cell", 0, 0},
-        {"inside a cell", 8 * 30 + 5, 16 * 10 + 9},
-        {"at the right edge", 8 * 79 + 7, 16 * 6},
-        {"at the bottom edge", 8 * 12, 16 * 24 + 3},
-        {"in the bottom right corner", 639, 399},
-        {"one cell from the corner", 8 * 78, 16 * 23},
+        {"at the start, over the first cell", 0, 0}, {"inside a cell", 8 * 30 + 5, 16 * 10 + 9},
+        {"at the right edge", 8 * 79 + 7, 16 * 6},   {"at the bottom edge", 8 * 12, 16 * 24 + 3},
+        {"in the bottom right corner", 639, 399},    {"one cell from the corner", 8 * 78, 16 * 23},
     };
     for (const PointerCase& c : cases) {
+        for (const int rows : {25, 24}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(rows) + " rows");
+            pointer_test::PointerMachine pc(pointer_test::personalityFor(Adapter::vga));
+            Machine& m = pc.machine;
+            giveEveryCellItsOwnText(pc);
+            // Box drawing that happens to use one of the pointer's codes, far from it.
+            pc.setCell(c.y < 200 ? 20 : 2, 40, 209, 0x1E);
+            const std::vector<std::uint8_t> text = pc.textMemory();
+            mouseInit();
+            ASSERT_EQ(mouseState.graphical, 1);
+            pc.move(320, 200);
+            pc.move(c.x, c.y);
+            const int tipColumn = c.x / 8, tipRow = c.y / 16;
+            ASSERT_EQ(pc.character(tipRow, tipColumn), 208)
+                << "the program re-coded the tip's cell";
+
+            CellRenderer renderer(ColourMode::truecolor);
+            VTerminal vt(80, rows);
+            vt.feed(renderer.frame(model(m, 80, rows), 80, rows));
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < 80; ++x) {
+                    const std::size_t at = static_cast<std::size_t>((y * 80 + x) * 2);
+                    const std::uint8_t attr = text[at + 1];
+                    std::uint32_t fg = textColour(m.video(), false, attr & 15);
+                    std::uint32_t bg = textColour(m.video(), false, attr >> 4);
+                    if (x == tipColumn && y == tipRow) std::swap(fg, bg);
+                    ASSERT_EQ(vt.ch(x, y), cp437::toUnicode(text[at])) << "cell " << x << "," << y;
+                    ASSERT_EQ(vt.rgb(vt.cell(x, y).fg), fg) << "cell " << x << "," << y;
+                    ASSERT_EQ(vt.rgb(vt.cell(x, y).bg), bg) << "cell " << x << "," << y;
+                }
+            }
+
+            // Moved on, the cells it left show their text in their own colours again.
+            pc.move(c.x < 320 ? 600 : 8, c.y < 200 ? 380 : 0);
+            vt.feed(renderer.frame(model(m, 80, rows), 80, rows));
+            if (tipRow >= rows) continue;
+            const std::size_t at = static_cast<std::size_t>((tipRow * 80 + tipColumn) * 2);
+            EXPECT_EQ(vt.ch(tipColumn, tipRow), cp437::toUnicode(text[at]));
+            EXPECT_EQ(vt.rgb(vt.cell(tipColumn, tipRow).fg),
+                      textColour(m.video(), false, text[at + 1] & 15));
+        }
+    }
+}
+
+// The program may write into the pointer's cells while it is up (the title's marquee runs under
+// its top row): those cells show what was written, the others still the text under the
+// pointer, and the tip stays marked.
+TEST(TerminalScreen, TextWrittenUnderThePointerShowsBesideTheTextItCovers) {
+    struct WrittenCase {
+        const char* what;
+        int x, y;                                  // the arrow's tip in driver pixels (640x400)
+        std::vector<std::pair<int, int>> written;  // the cells (row, column) written over
+    };
+    const WrittenCase cases[] = {
+        {"its top row", 8 * 30 + 5, 16 * 10 + 9, {{10, 30}, {10, 31}, {10, 32}}},
+        {"its tip alone", 8 * 30, 16 * 10, {{10, 30}}},
+        {"a cell of its bottom row", 8 * 30, 16 * 10, {{12, 31}}},
+        {"a cell of its one row at the bottom edge", 8 * 50, 16 * 24, {{24, 51}}},
+        {"its bottom row against the right edge", 8 * 78, 16 * 5, {{7, 78}, {7, 79}}},
+        {"the top row of the screen", 8 * 40, 0, {{0, 40}, {0, 41}, {0, 42}}},
+    };
+    for (const WrittenCase& c : cases) {
         SCOPED_TRACE(c.what);
         pointer_test::PointerMachine pc(pointer_test::personalityFor(Adapter::vga));
         Machine& m = pc.machine;
-        // Every cell its own letter and colours, so that a misplaced one shows.
-        for (int y = 0; y < 25; ++y) {
-            for (int x = 0; x < 80; ++x) {
-                pc.setCell(y, x, static_cast<std::uint8_t>('!' + (y * 7 + x) % 90),
-                           static_cast<std::uint8_t>(0x10 + (x * 3 + y) % 0x6F));
-            }
-        }
-        // Box drawing that happens to use one of the pointer's codes, far from it.
-        pc.setCell(c.y < 200 ? 20 : 2, 40, 209, 0x1E);
-        const std::vector<std::uint8_t> text = pc.textMemory();
+        giveEveryCellItsOwnText(pc);
+        std::vector<std::uint8_t> text = pc.textMemory();
         mouseInit();
-        ASSERT_EQ(mouseState.graphical, 1);
         pc.move(320, 200);
         pc.move(c.x, c.y);
         const int tipColumn = c.x / 8, tipRow = c.y / 16;
         ASSERT_EQ(pc.character(tipRow, tipColumn), 208) << "the program re-coded the tip's cell";
+        for (const auto& [row, column] : c.written) {
+            const auto at = static_cast<std::size_t>((row * 80 + column) * 2);
+            text[at] = static_cast<std::uint8_t>('a' + column % 26);
+            text[at + 1] = 0x4E;
+            pc.setCell(row, column, text[at], text[at + 1]);
+        }
 
         CellRenderer renderer(ColourMode::truecolor);
         VTerminal vt(80, 25);
@@ -434,23 +502,14 @@ TEST(TerminalScreen, ArrowPointerShowsTheCoveredTextWithItsTipSwapped) {
         for (int y = 0; y < 25; ++y) {
             for (int x = 0; x < 80; ++x) {
                 const std::size_t at = static_cast<std::size_t>((y * 80 + x) * 2);
-                const std::uint8_t attr = text[at + 1];
-                std::uint32_t fg = textColour(m.video(), false, attr & 15);
-                std::uint32_t bg = textColour(m.video(), false, attr >> 4);
+                std::uint32_t fg = textColour(m.video(), false, text[at + 1] & 15);
+                std::uint32_t bg = textColour(m.video(), false, text[at + 1] >> 4);
                 if (x == tipColumn && y == tipRow) std::swap(fg, bg);
                 ASSERT_EQ(vt.ch(x, y), cp437::toUnicode(text[at])) << "cell " << x << "," << y;
                 ASSERT_EQ(vt.rgb(vt.cell(x, y).fg), fg) << "cell " << x << "," << y;
                 ASSERT_EQ(vt.rgb(vt.cell(x, y).bg), bg) << "cell " << x << "," << y;
             }
         }
-
-        // Moved on, the cells it left show their text in their own colours again.
-        pc.move(c.x < 320 ? 600 : 8, c.y < 200 ? 380 : 0);
-        vt.feed(renderer.frame(model(m), 80, 25));
-        const std::size_t at = static_cast<std::size_t>((tipRow * 80 + tipColumn) * 2);
-        EXPECT_EQ(vt.ch(tipColumn, tipRow), cp437::toUnicode(text[at]));
-        EXPECT_EQ(vt.rgb(vt.cell(tipColumn, tipRow).fg),
-                  textColour(m.video(), false, text[at + 1] & 15));
     }
 }
 

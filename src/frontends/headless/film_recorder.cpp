@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "common/output_file.h"
-#include "frontends/headless/png_writer.h"
 
 namespace qx2 {
 namespace {
@@ -43,7 +42,7 @@ std::error_code FilmRecorder::write(Machine& machine, const std::string& path) {
     if (same) {
         result = repeatFrame(lastPath_, path, lastBytes_);
     } else {
-        lastBytes_ = encodeFramePng(frame_);
+        lastBytes_ = encoder_.encode(frame_);
         std::swap(last_, frame_);
         result = lastBytes_.empty() ? std::make_error_code(std::errc::not_enough_memory)
                                     : writeOutputFile(path, lastBytes_);

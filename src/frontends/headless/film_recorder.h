@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "frontends/headless/film_png.h"
 #include "platform/machine.h"
 #include "platform/scanout.h"
 
@@ -18,6 +19,7 @@ public:
     std::error_code write(Machine& machine, const std::string& path);
 
 private:
+    FilmPngEncoder encoder_;
     Picture frame_, last_;  // the frame being made and the last one written
     std::string lastBytes_, lastPath_;
     std::uint64_t lastDecodes_ = 0;

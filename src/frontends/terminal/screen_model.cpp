@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "common/cp437.h"
 
@@ -107,28 +108,44 @@ void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRow
 
     // The arrow pointer: its cells hold the pointer's own characters, whose glyphs show the
     // covered ones with the arrow drawn over them. Here they show what they covered, and the
-    // pointer is the cell of the arrow's tip with its colours swapped.
+    // pointer is the cell of the arrow's tip with its colours swapped. The program may write
+    // into the block while the pointer is up (the title's marquee runs under its top row), so a
+    // block is the pointer's where at least half of its cells still hold their codes; the cells
+    // written since show what they hold.
     auto pointerCode = [&](int r, int c, int index) {
         const TextCell& shown = shownAt(r, c);
         return shown.code == kArrowFirstCode + index && frame.glyphRedefined(shown);
     };
+    std::vector<std::pair<int, int>> blocks;  // the tip cells (row, column) of those found
     for (int r = 0; r < lastRow; ++r) {
         for (int c = 0; c < lastColumn; ++c) {
-            if (!pointerCode(r, c, 0)) continue;
-            const int height = std::min(kArrowBlockSize, lastRow - r);
-            const int width = std::min(kArrowBlockSize, lastColumn - c);
-            bool block = true;
-            for (int i = 0; i < height * kArrowBlockSize && block; ++i) {
-                const int dr = i / kArrowBlockSize, dc = i % kArrowBlockSize;
-                if (dc < width) block = pointerCode(r + dr, c + dc, i);
+            const int index = shownAt(r, c).code - kArrowFirstCode;
+            if (index < 0 || index >= kArrowBlockSize * kArrowBlockSize) continue;
+            if (!pointerCode(r, c, index)) continue;
+            // The block this cell would belong to.
+            const int top = r - index / kArrowBlockSize, left = c - index % kArrowBlockSize;
+            if (top < 0 || left < 0) continue;
+            if (std::find(blocks.begin(), blocks.end(), std::pair{top, left}) != blocks.end()) {
+                continue;
             }
-            if (!block) continue;
+            const int height = std::min(kArrowBlockSize, lastRow - top);
+            const int width = std::min(kArrowBlockSize, lastColumn - left);
+            int held = 0;
             for (int dr = 0; dr < height; ++dr) {
                 for (int dc = 0; dc < width; ++dc) {
-                    model.at(c + dc, r + dr).ch = cp437::toUnicode(shownAt(r + dr, c + dc).formerCode);
+                    held += pointerCode(top + dr, left + dc, dr * kArrowBlockSize + dc);
                 }
             }
-            Cell& tip = model.at(c, r);
+            if (2 * held < height * width) continue;
+            blocks.emplace_back(top, left);
+            for (int dr = 0; dr < height; ++dr) {
+                for (int dc = 0; dc < width; ++dc) {
+                    if (!pointerCode(top + dr, left + dc, dr * kArrowBlockSize + dc)) continue;
+                    model.at(left + dc, top + dr).ch =
+                        cp437::toUnicode(shownAt(top + dr, left + dc).formerCode);
+                }
+            }
+            Cell& tip = model.at(left, top);
             std::swap(tip.fg, tip.bg);
         }
     }

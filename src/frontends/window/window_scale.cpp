@@ -2,16 +2,44 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
+    __has_attribute(target_clones)
+#define QX2_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define QX2_WIDE_VECTORS
+#endif
+
 namespace qx2 {
 namespace {
 
-// `weight` / 256 of b over a, for each 8-bit channel at once.
-std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-    const std::uint32_t keep = 256 - weight;
-    const std::uint32_t redBlue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
-    const std::uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
-    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+// Each byte of `out`: `weight` / 256 of the byte of `b` on top of the byte of `a`, rounded down,
+// channel by channel (the blend of two 0x00RRGGBB pixels). Written byte by byte so that the
+// compiler can blend many at once (with the widest vectors the processor has, where the compiler
+// can choose at run time).
+QX2_WIDE_VECTORS void blendBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight,
+                std::uint8_t* out, std::size_t count) {
+    // a * keep + b * weight is at most 255 * 256: sixteen bits hold it.
+    const auto w = static_cast<std::uint16_t>(weight);
+    const auto keep = static_cast<std::uint16_t>(256 - weight);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * keep + b[i] * w) >> 8);
+    }
 }
+
+// The same with a weight for each byte.
+QX2_WIDE_VECTORS void blendBytes(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* weights,
+                std::uint8_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t weight = weights[i];
+        const auto keep = static_cast<std::uint16_t>(256 - weight);
+        out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * keep + b[i] * weight) >> 8);
+    }
+}
+
+const std::uint8_t* bytes(const std::uint32_t* pixels) {
+    return reinterpret_cast<const std::uint8_t*>(pixels);
+}
+std::uint8_t* bytes(std::uint32_t* pixels) { return reinterpret_cast<std::uint8_t*>(pixels); }
 
 }  // namespace
 
@@ -57,7 +85,14 @@ void PictureScaler::configure(int pictureWidth, int pictureHeight, int areaWidth
     columns_ = taps(pictureWidth, areaWidth, mode);
     rows_ = taps(pictureHeight, areaHeight, mode);
     blendsColumns_ = std::any_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.weight != 0; });
-    blended_.resize(static_cast<std::size_t>(std::max(pictureWidth, 0)));
+    const auto width = static_cast<std::size_t>(std::max(areaWidth, 0));
+    left_.resize(width);
+    right_.resize(width);
+    columnWeights_.resize(4 * width);
+    for (auto& line : lines_) line.resize(width);
+    for (std::size_t x = 0; x < width; ++x) {
+        for (std::size_t c = 0; c < 4; ++c) columnWeights_[4 * x + c] = static_cast<std::uint8_t>(columns_[x].weight);
+    }
 }
 
 bool PictureScaler::matches(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight,
@@ -97,28 +132,44 @@ void PictureScaler::draw(const Picture& picture, const RowSpan& rows, const RowS
     const int firstColumn = std::max(columns.first, 0);
     const int lastColumn = std::min(columns.first + columns.count, areaWidth_);
     if (firstColumn >= lastColumn) return;
-    // The picture's pixels those columns read.
-    const int sourceFirst = columns_[static_cast<std::size_t>(firstColumn)].at;
-    const int sourceEnd = columns_[static_cast<std::size_t>(lastColumn - 1)].next + 1;
+    // Each picture line is first scaled across, once however many window rows show it; the
+    // window rows then blend the two lines under them. The lines scaled last are kept for the
+    // next row, which mostly reads one of them again.
+    const auto first = static_cast<std::size_t>(firstColumn);
+    const auto count = static_cast<std::size_t>(lastColumn - firstColumn);
+    int held[2] = {-1, -1};
+    // Line `line` scaled across, keeping line `keep` where it is held.
+    auto across = [&](int line, int keep) -> const std::uint32_t* {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (held[slot] == line) return &lines_[static_cast<std::size_t>(slot)][first];
+        }
+        const int slot = held[0] == keep ? 1 : 0;
+        held[slot] = line;
+        std::uint32_t* scaled = &lines_[static_cast<std::size_t>(slot)][first];
+        const std::uint32_t* source = &picture.pixels[static_cast<std::size_t>(line) * static_cast<std::size_t>(pictureWidth_)];
+        if (!blendsColumns_) {
+            for (std::size_t x = 0; x < count; ++x) scaled[x] = source[columns_[first + x].at];
+            return scaled;
+        }
+        // The two pixels under each column side by side, then blended all at once.
+        for (std::size_t x = 0; x < count; ++x) {
+            const Tap& column = columns_[first + x];
+            left_[x] = source[column.at];
+            right_[x] = source[column.next];
+        }
+        blendBytes(bytes(left_.data()), bytes(right_.data()), &columnWeights_[4 * first], bytes(scaled), 4 * count);
+        return scaled;
+    };
     for (int y = std::max(rows.first, 0); y < lastRow; ++y) {
         const Tap& row = rows_[static_cast<std::size_t>(y)];
-        const std::uint32_t* source = &picture.pixels[static_cast<std::size_t>(row.at) * static_cast<std::size_t>(pictureWidth_)];
-        if (row.weight != 0) {
-            const std::uint32_t* below = &picture.pixels[static_cast<std::size_t>(row.next) * static_cast<std::size_t>(pictureWidth_)];
-            for (int x = sourceFirst; x < sourceEnd; ++x) {
-                blended_[static_cast<std::size_t>(x)] = blend(source[x], below[x], row.weight);
-            }
-            source = blended_.data();
+        std::uint32_t* out = area + static_cast<std::ptrdiff_t>(y) * pitch + firstColumn;
+        const std::uint32_t* top = across(row.at, row.next);
+        if (row.weight == 0) {
+            std::copy(top, top + count, out);
+            continue;
         }
-        std::uint32_t* out = area + static_cast<std::ptrdiff_t>(y) * pitch;
-        if (blendsColumns_) {
-            for (int x = firstColumn; x < lastColumn; ++x) {
-                const Tap& column = columns_[static_cast<std::size_t>(x)];
-                out[x] = blend(source[column.at], source[column.next], column.weight);
-            }
-        } else {
-            for (int x = firstColumn; x < lastColumn; ++x) out[x] = source[columns_[static_cast<std::size_t>(x)].at];
-        }
+        const std::uint32_t* bottom = across(row.next, row.at);
+        blendBytes(bytes(top), bytes(bottom), row.weight, bytes(out), 4 * count);
     }
 }
 

@@ -58,7 +58,9 @@ private:
     ScaleMode mode_ = ScaleMode::smooth;
     bool blendsColumns_ = false;
     std::vector<Tap> columns_, rows_;
-    std::vector<std::uint32_t> blended_;
+    std::vector<std::uint32_t> lines_[2];      // picture lines scaled across
+    std::vector<std::uint32_t> left_, right_;  // the two pixels each column blends
+    std::vector<std::uint8_t> columnWeights_;  // each column's weight, once for each byte
 };
 
 }  // namespace qx2
