@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frontends/headless/headless.h"
+#include "support/headless_run.h"
 #include "screen_description.h"
 
 namespace qx2 {
@@ -154,15 +155,11 @@ protected:
         const fs::path script = dir_ / "script.txt";
         std::ofstream(script) << c.script;
         HostOptions options;
-        options.frontEnd = FrontEnd::headless;
         options.script = script.string();
         options.personality.adapter = c.adapter;
         options.personality.mouseDriver = c.mouse;
         options.printer = c.printer;
-        const fs::path previous = fs::current_path();
-        fs::current_path(dir_);
-        const int status = runHeadless(options);
-        fs::current_path(previous);
+        const int status = testing::runHeadlessIn(dir_, std::move(options));
         // Every script ends by leaving the program; 3 would mean it got stuck on the way.
         EXPECT_EQ(status, 0) << "the exit status of the run";
         const RunDirectory run(dir_);
