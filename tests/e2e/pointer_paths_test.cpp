@@ -210,9 +210,9 @@ release left
              shows("reader.txt", "reader Music in 64 Kilobytes line 1")}};
 }
 
-std::vector<Case> menuCases() {
-    return {
-        {"ClickEntryThenItem", Adapter::vga, true, false, R"(
+// Articles clicked on the bar, then its first item: the pull-down, the article, and the
+// pull-down again once the article is left, each written out.
+constexpr const char kArticlesThenFirstItem[] = R"(
 wait 3s
 cell 10 1
 press left
@@ -226,7 +226,12 @@ screen reader.txt
 key Esc
 wait 2s
 screen back.txt
-key Esc
+)";
+
+std::vector<Case> menuCases() {
+    return {
+        {"ClickEntryThenItem", Adapter::vga, true, false,
+         std::string(kArticlesThenFirstItem) + R"(key Esc
 # released between two labels: nothing opens
 cell 60 1
 press left
@@ -355,22 +360,7 @@ key Alt+E
         invertedCellInMenus("CgaInvertedCell", Adapter::cga),
         invertedCellInMenus("McgaInvertedCell", Adapter::mcga),
 
-        {"EgaArrow", Adapter::ega, true, false, R"(
-wait 3s
-cell 10 1
-press left
-release left
-screen open.txt
-cell 15 6
-press left
-release left
-wait 1s
-screen reader.txt
-key Esc
-wait 2s
-screen back.txt
-key Alt+E
-)",
+        {"EgaArrow", Adapter::ega, true, false, std::string(kArticlesThenFirstItem) + "key Alt+E\n",
          {shows("open.txt", "menu Articles item 0"), cellShows("open.txt", 1, 10, "╨"),
           shows("reader.txt", "reader Music in 64 Kilobytes line 1"),
           cellShows("reader.txt", 6, 15, "╨"), shows("back.txt", "menu Articles item 2")}},

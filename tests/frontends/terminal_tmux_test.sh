@@ -37,7 +37,9 @@ last_row_is_status() { [[ "$(screen | sed -n 24p)" == *"░▒▓"* ]]; }
 
 # The "r" of "Interviews" in colours of its own: colour changes right before and after it (the
 # "n" before it has its own colour as the entry's hot key).
-pointer_on_r() { tm capture-pane -t "$session" -p -e | grep -qP 'te(\e\[[0-9;]*m)+r(\e\[[0-9;]*m)+views'; }
+pointer_on_r() {
+    tm capture-pane -t "$session" -p -e | grep -qP 'te(\e\[[0-9;]*m)+r(\e\[[0-9;]*m)+views'
+}
 
 # Starts qx2 from the shell; its process writes its own PID to qx2.pid before it becomes qx2.
 start_qx2() {
