@@ -16,24 +16,34 @@
 #include "frontends/headless/headless.h"
 #include "platform/printer_port.h"
 #if defined(QX2_HAVE_WINDOW)
-#include "frontends/window/window.h"
+#include "frontends/window/window_loader.h"
 #endif
 #include "frontends/terminal/terminal.h"
 
 namespace {
 
-// Where vga.dat is looked for when the current directory has none: beside the executable (a
-// build tree), then the data directory of the installation the executable belongs to.
-std::vector<std::string> dataDirectories() {
+// Where qx2 looks for a file of its own: beside the executable (a build tree), then in the
+// directory `fromBin` leads to from there (in the installation the executable belongs to).
+std::vector<std::string> ownDirectories(const char* fromBin) {
     std::vector<std::string> directories;
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return directories;
     const auto bin = executable.parent_path();
     directories.push_back(bin.string());
-    directories.push_back((bin / QX2_DATA_FROM_BIN).lexically_normal().string());
+    directories.push_back((bin / fromBin).lexically_normal().string());
     return directories;
 }
+
+#if defined(QX2_HAVE_WINDOW)
+// The window front end, loaded on first use; null when it cannot be, with `problem` saying why.
+const qx2::WindowModule* windowModule(std::string& problem) {
+    const qx2::WindowModule* module =
+        qx2::loadWindowModule(ownDirectories(QX2_MODULES_FROM_BIN), problem);
+    if (!module) problem = "the window front end cannot be loaded: " + problem;
+    return module;
+}
+#endif
 
 // The options of this run: the configuration file's defaults, then the command line.
 std::optional<qx2::HostOptions> runOptions(int argc, char** argv) {
@@ -45,7 +55,7 @@ std::optional<qx2::HostOptions> runOptions(int argc, char** argv) {
     }
     qx2::HostRequest request;
     qx2::parseHostOptions(argc, argv, options, request);
-    options.dataDirectories = dataDirectories();
+    options.dataDirectories = ownDirectories(QX2_DATA_FROM_BIN);
     return options;
 }
 
@@ -56,7 +66,11 @@ qx2::FrontEnd chosenFrontEnd(const qx2::HostOptions& options) {
     if (!options.script.empty()) return qx2::FrontEnd::headless;
     std::string windowProblem;
 #if defined(QX2_HAVE_WINDOW)
-    if (qx2::windowDisplayAvailable(windowProblem)) return qx2::FrontEnd::window;
+    // Nothing named (a text console, SSH without X forwarding) is no problem worth a word.
+    if (qx2::displayNamed()) {
+        const qx2::WindowModule* module = windowModule(windowProblem);
+        if (module && module->displayAvailable(windowProblem)) return qx2::FrontEnd::window;
+    }
 #endif
     const bool terminal = isatty(STDOUT_FILENO) && isatty(STDIN_FILENO);
     if (!windowProblem.empty()) {
@@ -98,8 +112,16 @@ int main(int argc, char** argv) {
     switch (chosenFrontEnd(*options)) {
         case qx2::FrontEnd::window:
 #if defined(QX2_HAVE_WINDOW)
+        {
+            std::string problem;
+            const qx2::WindowModule* module = windowModule(problem);
+            if (!module) {
+                std::fprintf(stderr, "qx2: cannot open a window: %s\n", problem.c_str());
+                return 2;
+            }
             // The lantern of the main screen, cut out by the export's art.
-            return qx2::runWindow(*options, qx2::lanternIcon(64));
+            return module->run(*options, qx2::lanternIcon(64));
+        }
 #else
             std::fprintf(stderr, "qx2: this qx2 was built without the window front end\n");
             return 2;

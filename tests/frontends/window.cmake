@@ -13,6 +13,12 @@ if(TARGET qx2_window)
   target_link_libraries(window_test PRIVATE qx2_window PNG::PNG)
 endif()
 
+# The window as a module of its own: which runs load SDL, and a missing or broken module.
+if(TARGET qx2_window)
+  add_test(NAME window_module_test
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_module_test.sh $<TARGET_FILE:qx2>)
+endif()
+
 # The whole program in a window on a virtual X server: its title and icon, closing it during the
 # fades and at the menus (within 0.3 s), PrintScreen's files, and displays that cannot be used.
 # Its cases run side by side, each with an Xvfb of its own; it takes seconds, hence the labels

@@ -1,10 +1,11 @@
 #!/bin/sh
 # cmake --install into a fresh prefix: everything lands under it (programs, pictures, manual
 # pages, menu entry, icons), and the installed qx2 finds its pictures from any directory.
-# usage: install_test.sh BUILD_DIR VERSION
+# usage: install_test.sh BUILD_DIR VERSION [window]   (window: qx2 was built with its window)
 set -eu
 build=$1
 version=$2
+window=${3:-}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 prefix="$dir/prefix"
@@ -54,6 +55,21 @@ SCRIPT
   fail "the installed qx2 did not run the script"
 [ "$(od -An -tu4 --endian=big -j16 -N8 "$dir/elsewhere/picture.png" | tr -s ' ')" = " 320 200" ] ||
   fail "the installed qx2 showed no picture: it did not find vga.dat"
+
+# The window's module is found from the installed qx2: SDL itself says why this display cannot
+# be used (without the module qx2 would say it cannot be loaded). In a sanitizer build the
+# desktop libraries SDL brings in (D-Bus) keep memory to the end, which is not qx2's leak.
+if [ "$window" = window ]; then
+  grep -q '/qx2/qx2-window.so$' "$dir/files" || fail "the window's module was not installed"
+  set +e
+  (cd "$dir/elsewhere" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:qx2-none HOME="$dir/elsewhere" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    "$prefix/bin/qx2" --window </dev/null >/dev/null 2>"$dir/window.err")
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] && grep -q "^qx2: cannot open a window: the display DISPLAY=:qx2-none cannot be opened (SDL: " \
+    "$dir/window.err" || fail "the installed qx2 did not open its window's module: $(cat "$dir/window.err")"
+fi
 
 # The manual pages: no roff warnings, and every option of --help described.
 for page in qx2.1 qx2-pic.1; do

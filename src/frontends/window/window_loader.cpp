@@ -1,0 +1,56 @@
+#include "frontends/window/window_loader.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "frontends/window/video_driver.h"
+
+namespace qx2 {
+namespace {
+
+struct LoadResult {
+    const WindowModule* module = nullptr;
+    std::string problem;
+};
+
+LoadResult loadFrom(const std::vector<std::string>& directories) {
+    std::string searched;
+    for (const std::string& directory : directories) {
+        const std::filesystem::path path = std::filesystem::path(directory) / kWindowModuleFile;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) {
+            searched += (searched.empty() ? "" : ", ") + directory;
+            continue;
+        }
+        // Everything now: a library that is missing should be told here, not in the middle of
+        // the run. The handle stays open for the rest of the run (SDL does not unload cleanly).
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return {nullptr, dlerror()};
+        const auto entry = reinterpret_cast<WindowModuleEntry>(dlsym(handle, kWindowModuleEntry));
+        const WindowModule* module = entry ? entry() : nullptr;
+        if (!module || module->interface != kWindowModuleInterface ||
+            module->optionsSize != sizeof(HostOptions)) {
+            return {nullptr, path.string() + " belongs to another build of qx2"};
+        }
+        return {module, ""};
+    }
+    return {nullptr, std::string(kWindowModuleFile) + " is in none of " +
+                         (searched.empty() ? "the directories qx2 looks in" : searched)};
+}
+
+}  // namespace
+
+bool displayNamed() {
+    const DisplayEnvironment environment = displayEnvironment();
+    return !environment.requestedDriver.empty() || !driversToTry(environment).empty();
+}
+
+const WindowModule* loadWindowModule(const std::vector<std::string>& directories,
+                                     std::string& problem) {
+    static const LoadResult result = loadFrom(directories);
+    problem = result.problem;
+    return result.module;
+}
+
+}  // namespace qx2
