@@ -11,9 +11,6 @@ constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 constexpr FarPtr kBiosReturn{0xFF53, 0xF000};  // a bare IRET
 constexpr FarPtr kDosBreakHandler{0x0100, 0x0070};
 
-constexpr std::uint16_t kPrinterDataPort = 0x378;  // LPT1
-constexpr std::uint16_t kPrinterStatusPort = kPrinterDataPort + 1;
-constexpr std::uint8_t kPrinterRetries = 20;  // the BIOS's busy-wait count before a time-out
 constexpr std::uint16_t kColourInputStatusPort = 0x3DA;
 constexpr std::uint16_t kMonoInputStatusPort = 0x3BA;
 constexpr std::uint8_t kVerticalRetrace = 0x08;  // input status bit 3
@@ -30,7 +27,7 @@ Machine::Machine(const Personality& personality, std::unique_ptr<Clock> clock)
       videoBios_(personality.adapter, video_, *this, bda_),
       timerBios_(bda_),
       keyboard_(bda_, *this),
-      printerBios_(printer_, *this),
+      printerBios_(printer_, *this, bda_),
       mouse_(personality.mouseDriver, bda_, *this),
       dos_(keyboard_, printer_, *this,
            {.desqview = personality.desqview,
@@ -86,8 +83,7 @@ void Machine::powerOn() {
 
     // BIOS data area.
     keyboard_.powerOn();
-    bda_.setWord(bda::kPrinterPorts, kPrinterDataPort);
-    bda_.setByte(bda::kPrinterTimeout, kPrinterRetries);
+    printerBios_.powerOn();
     timerBios_.powerOn(personality_.startSecondsOfDay);
     const bool mono = isMonochrome(personality_.adapter);
     const std::uint16_t display = mono ? bda::kEquipmentMono80 : bda::kEquipmentColour80;
@@ -278,7 +274,7 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
         case InterruptController::kCommandPort: return pic_.readCommand();
         case InterruptController::kMaskPort: return pic_.readMask();
         case IntervalTimer::kChannel0Port: return timer_.readCount(now());
-        case kPrinterStatusPort: return printer_.status();
+        case PrinterPort::kStatusPort: return printer_.status();
         default: break;
     }
     if (video_.handlesPort(port)) {

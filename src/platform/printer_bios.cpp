@@ -2,6 +2,13 @@
 
 namespace qx2 {
 
+void PrinterBios::powerOn() {
+    data_.setWord(bda::kPrinterPorts, PrinterPort::kDataPort);
+    data_.setWord(bda::kPrinterPorts + 2, 0);
+    data_.setWord(bda::kPrinterPorts + 4, 0);
+    data_.setByte(bda::kPrinterTimeout, kRetries);
+}
+
 std::uint8_t PrinterBios::print(int printer, std::uint8_t byte) {
     if (printer != 0) return kNoPrinter;
     input_.noteActivity();

@@ -19,6 +19,9 @@ class PrinterPort {
 public:
     enum class Kind { none, file, command };
 
+    static constexpr std::uint16_t kDataPort = 0x378;  // LPT1
+    static constexpr std::uint16_t kStatusPort = kDataPort + 1;
+
     // How long the end of a run waits for print commands that are still running.
     static constexpr std::chrono::milliseconds kExitPatience{2000};
 

@@ -1,10 +1,12 @@
-// The printer BIOS alone: LPT1 is the only printer, and printing counts as the program working.
+// The printer BIOS alone: LPT1 is the only printer, named in the data area at power-on, and
+// printing counts as the program working.
 #include "platform/printer_bios.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,7 +41,9 @@ TEST(PrinterBios, OnlyTheFirstPrinterIsThere) {
         PrinterPort port;
         port.connect(path.string());
         testing::FakeInputWait input;
-        PrinterBios bios(port, input);
+        std::array<std::uint8_t, bda::kSize> bytes{};
+        BiosDataArea data(bytes.data());
+        PrinterBios bios(port, input, data);
         Regs r;
         r.ax = c.ax;
         r.dx = c.dx;
@@ -52,6 +56,20 @@ TEST(PrinterBios, OnlyTheFirstPrinterIsThere) {
         EXPECT_EQ(input.activity, *c.printed ? 1 : 0);
     }
     std::filesystem::remove(path);
+}
+
+TEST(PrinterBios, PowerOnNamesLpt1AloneInTheDataArea) {
+    std::array<std::uint8_t, bda::kSize> bytes;
+    bytes.fill(0xEE);
+    BiosDataArea data(bytes.data());
+    PrinterPort port;
+    testing::FakeInputWait input;
+    PrinterBios bios(port, input, data);
+    bios.powerOn();
+    EXPECT_EQ(data.word(bda::kPrinterPorts), 0x378);
+    EXPECT_EQ(data.word(bda::kPrinterPorts + 2), 0);  // no LPT2
+    EXPECT_EQ(data.word(bda::kPrinterPorts + 4), 0);  // no LPT3
+    EXPECT_EQ(data.byte(bda::kPrinterTimeout), PrinterBios::kRetries);
 }
 
 }  // namespace
