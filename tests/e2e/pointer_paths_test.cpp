@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frontends/headless/headless.h"
+#include "support/headless_run.h"
 #include "screen_description.h"
 
 namespace qx2 {
@@ -154,15 +155,11 @@ protected:
         const fs::path script = dir_ / "script.txt";
         std::ofstream(script) << c.script;
         HostOptions options;
-        options.frontEnd = FrontEnd::headless;
         options.script = script.string();
         options.personality.adapter = c.adapter;
         options.personality.mouseDriver = c.mouse;
         options.printer = c.printer;
-        const fs::path previous = fs::current_path();
-        fs::current_path(dir_);
-        const int status = runHeadless(options);
-        fs::current_path(previous);
+        const int status = testing::runHeadlessIn(dir_, std::move(options));
         // Every script ends by leaving the program; 3 would mean it got stuck on the way.
         EXPECT_EQ(status, 0) << "the exit status of the run";
         const RunDirectory run(dir_);
@@ -213,9 +210,9 @@ release left
              shows("reader.txt", "reader Music in 64 Kilobytes line 1")}};
 }
 
-std::vector<Case> menuCases() {
-    return {
-        {"ClickEntryThenItem", Adapter::vga, true, false, R"(
+// Articles clicked on the bar, then its first item: the pull-down, the article, and the
+// pull-down again once the article is left, each written out.
+constexpr const char kArticlesThenFirstItem[] = R"(
 wait 3s
 cell 10 1
 press left
@@ -229,7 +226,12 @@ screen reader.txt
 key Esc
 wait 2s
 screen back.txt
-key Esc
+)";
+
+std::vector<Case> menuCases() {
+    return {
+        {"ClickEntryThenItem", Adapter::vga, true, false,
+         std::string(kArticlesThenFirstItem) + R"(key Esc
 # released between two labels: nothing opens
 cell 60 1
 press left
@@ -358,22 +360,7 @@ key Alt+E
         invertedCellInMenus("CgaInvertedCell", Adapter::cga),
         invertedCellInMenus("McgaInvertedCell", Adapter::mcga),
 
-        {"EgaArrow", Adapter::ega, true, false, R"(
-wait 3s
-cell 10 1
-press left
-release left
-screen open.txt
-cell 15 6
-press left
-release left
-wait 1s
-screen reader.txt
-key Esc
-wait 2s
-screen back.txt
-key Alt+E
-)",
+        {"EgaArrow", Adapter::ega, true, false, std::string(kArticlesThenFirstItem) + "key Alt+E\n",
          {shows("open.txt", "menu Articles item 0"), cellShows("open.txt", 1, 10, "╨"),
           shows("reader.txt", "reader Music in 64 Kilobytes line 1"),
           cellShows("reader.txt", 6, 15, "╨"), shows("back.txt", "menu Articles item 2")}},

@@ -14,6 +14,7 @@
 
 #include "content/content_data.h"
 #include "frontends/headless/headless.h"
+#include "support/headless_run.h"
 #include "frontends/terminal/screen_model.h"
 #include "screen_description.h"
 
@@ -123,12 +124,8 @@ TEST(TerminalLeftOutRow, HoldsOnlyDecorationOnEveryScreen) {
     const Walk walk = everyScreen();
     std::ofstream(dir / "script.txt") << walk.script;
     HostOptions options;
-    options.frontEnd = FrontEnd::headless;
     options.script = (dir / "script.txt").string();
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
-    const int status = runHeadless(options);
-    fs::current_path(previous);
+    const int status = testing::runHeadlessIn(dir, std::move(options));
     EXPECT_EQ(status, 0) << "the walk did not end by leaving the program";
 
     const int row = terminal::rowToLeaveOut(25);

@@ -11,6 +11,7 @@
 
 #include "common/child_process.h"
 #include "frontends/headless/headless.h"
+#include "support/headless_run.h"
 
 namespace qx2 {
 namespace {
@@ -33,15 +34,10 @@ protected:
     // Runs with --script=`script` as given.
     int runScriptAt(const std::string& script, std::vector<std::string> args = {}, Adapter adapter = Adapter::vga) {
         HostOptions options;
-        options.frontEnd = FrontEnd::headless;
         options.script = script;
         options.programArgs = std::move(args);
         options.personality.adapter = adapter;
-        const fs::path previous = fs::current_path();
-        fs::current_path(dir_);
-        const int status = runHeadless(options);
-        fs::current_path(previous);
-        return status;
+        return testing::runHeadlessIn(dir_, std::move(options));
     }
     std::string read(const std::string& name) const {
         std::ifstream file(dir_ / name, std::ios::binary);

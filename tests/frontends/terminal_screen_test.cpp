@@ -109,6 +109,21 @@ Expected expectedAt(Machine& m, int x, int y) {
     return {cp437::toUnicode(m.readByte(at)), attr & 15, attr >> 4};
 }
 
+// Renders the machine's screen for a terminal with `mode` colours and hands each cell, with what
+// the machine holds there, to `check`; stops at the first cell that fails it.
+template <typename Check>
+void checkEveryCell(Machine& m, ColourMode mode, Check check) {
+    CellRenderer renderer(mode);
+    VTerminal vt(80, 25);
+    vt.feed(renderer.frame(model(m), 80, 25));
+    for (int y = 0; y < 25; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            check(x, y, expectedAt(m, x, y), vt.cell(x, y), vt);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
 // The ANSI number of each PC colour: the PC counts blue, green, red; ANSI red, green, blue.
 constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 // The PC's 16 text colours.
@@ -119,64 +134,49 @@ constexpr std::uint32_t kPcRgb[16] = {
 TEST(TerminalScreen, TruecolorCellsMatchTheMachine) {
     auto m = textMachine();
     fillPattern(*m);
-    CellRenderer renderer(ColourMode::truecolor);
-    VTerminal vt(80, 25);
-    vt.feed(renderer.frame(model(*m), 80, 25));
-    for (int y = 0; y < 25; ++y) {
-        for (int x = 0; x < 80; ++x) {
-            const Expected e = expectedAt(*m, x, y);
-            const auto c = vt.cell(x, y);
+    ASSERT_NO_FATAL_FAILURE(checkEveryCell(
+        *m, ColourMode::truecolor,
+        [&](int x, int y, const Expected& e, const VTermScreenCell& c, const VTerminal& vt) {
             ASSERT_EQ(vt.ch(x, y), e.ch) << "cell " << x << "," << y;
             ASSERT_TRUE(VTERM_COLOR_IS_RGB(&c.fg)) << x << "," << y;
             ASSERT_EQ(vt.rgb(c.fg), textColour(m->video(), false, e.fgIndex)) << x << "," << y;
             ASSERT_EQ(vt.rgb(c.bg), textColour(m->video(), false, e.bgIndex)) << x << "," << y;
             ASSERT_FALSE(c.attrs.blink);
-        }
-    }
+        }));
 }
 
 TEST(TerminalScreen, SixteenColoursUseTheAnsiNumbersWithBrightBackgrounds) {
     auto m = textMachine();
     fillPattern(*m);
-    CellRenderer renderer(ColourMode::palette16);
-    VTerminal vt(80, 25);
-    vt.feed(renderer.frame(model(*m), 80, 25));
-    for (int y = 0; y < 25; ++y) {
-        for (int x = 0; x < 80; ++x) {
-            const Expected e = expectedAt(*m, x, y);
-            const auto c = vt.cell(x, y);
+    ASSERT_NO_FATAL_FAILURE(checkEveryCell(
+        *m, ColourMode::palette16,
+        [](int x, int y, const Expected& e, const VTermScreenCell& c, const VTerminal& vt) {
             ASSERT_EQ(vt.ch(x, y), e.ch) << x << "," << y;
             ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.fg) && VTERM_COLOR_IS_INDEXED(&c.bg));
             ASSERT_EQ(c.fg.indexed.idx, kAnsi[e.fgIndex]) << x << "," << y;
             ASSERT_EQ(c.bg.indexed.idx, kAnsi[e.bgIndex]) << x << "," << y;
-        }
-    }
+        }));
 }
 
 TEST(TerminalScreen, TwoHundredFiftySixColoursAreClose) {
     auto m = textMachine();
     fillPattern(*m);
-    CellRenderer renderer(ColourMode::palette256);
-    VTerminal vt(80, 25);
-    vt.feed(renderer.frame(model(*m), 80, 25));
     auto near = [](std::uint32_t a, std::uint32_t b) {
         for (int shift : {16, 8, 0}) {
             if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 48) return false;
         }
         return true;
     };
-    for (int y = 0; y < 25; ++y) {
-        for (int x = 0; x < 80; ++x) {
-            const Expected e = expectedAt(*m, x, y);
-            const auto c = vt.cell(x, y);
+    ASSERT_NO_FATAL_FAILURE(checkEveryCell(
+        *m, ColourMode::palette256,
+        [&](int x, int y, const Expected& e, const VTermScreenCell& c, const VTerminal& vt) {
             ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.fg));
             // Only the fixed part of the palette: the first 16 follow the user's theme.
             ASSERT_GE(c.fg.indexed.idx, 16);
             ASSERT_GE(c.bg.indexed.idx, 16);
             ASSERT_TRUE(near(vt.rgb(c.fg), textColour(m->video(), false, e.fgIndex))) << x << "," << y;
             ASSERT_TRUE(near(vt.rgb(c.bg), textColour(m->video(), false, e.bgIndex))) << x << "," << y;
-        }
-    }
+        }));
 }
 
 TEST(TerminalScreen, ColoursFollowTheDac) {
@@ -651,13 +651,9 @@ TEST(TerminalScreen, LimitedTerminalsGetTheColoursTheyHave) {
     for (const ColourMode mode : {ColourMode::linuxConsole, ColourMode::palette8,
                                   ColourMode::monochrome}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        CellRenderer renderer(mode);
-        VTerminal vt(80, 25);
-        vt.feed(renderer.frame(model(*m), 80, 25));
-        for (int y = 0; y < 25; ++y) {
-            for (int x = 0; x < 80; ++x) {
-                const Expected e = expectedAt(*m, x, y);
-                const auto c = vt.cell(x, y);
+        ASSERT_NO_FATAL_FAILURE(checkEveryCell(
+            *m, mode,
+            [&](int x, int y, const Expected& e, const VTermScreenCell& c, const VTerminal& vt) {
                 ASSERT_EQ(vt.ch(x, y), e.ch) << x << "," << y;
                 ASSERT_EQ(c.attrs.bold != 0, (e.fgIndex & 8) != 0) << x << "," << y;
                 if (mode == ColourMode::monochrome) {
@@ -668,15 +664,14 @@ TEST(TerminalScreen, LimitedTerminalsGetTheColoursTheyHave) {
                     };
                     ASSERT_EQ(c.attrs.reverse != 0, light(e.bgIndex) > light(e.fgIndex)) << x << "," << y;
                     ASSERT_FALSE(c.attrs.blink);
-                    continue;
+                    return;
                 }
                 ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.fg) && VTERM_COLOR_IS_INDEXED(&c.bg));
                 ASSERT_EQ(c.fg.indexed.idx, kAnsi[e.fgIndex & 7]) << x << "," << y;
                 ASSERT_EQ(c.bg.indexed.idx, kAnsi[e.bgIndex & 7]) << x << "," << y;
                 ASSERT_EQ(c.attrs.blink != 0, mode == ColourMode::linuxConsole && (e.bgIndex & 8))
                     << x << "," << y;
-            }
-        }
+            }));
     }
 }
 

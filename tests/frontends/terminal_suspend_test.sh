@@ -11,7 +11,10 @@ session=s
 work=$(mktemp -d)
 failures=0
 
-tm() { tmux -S "$work/tmux.socket" "$@"; }
+# shellcheck source=test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+wait_seconds=15
+
 cleanup() {
     tm kill-server 2>/dev/null
     rm -rf "$work"
@@ -20,32 +23,10 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*"
-    echo "---- screen ----"
-    tm capture-pane -t "$session" -p
-    echo "----------------"
+    show_screen
     failures=$((failures + 1))
 }
 
-now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
-
-# Runs the command until it succeeds, up to `seconds`.
-wait_until() {
-    local seconds=$1
-    shift
-    local end=$(($(now_us) + seconds * 1000000))
-    until "$@"; do
-        (($(now_us) < end)) || return 1
-        sleep 0.05
-    done
-}
-
-screen() { tm capture-pane -t "$session" -p; }
-shows() { screen | grep -qF -- "$1"; }
-hides() { ! shows "$1"; }
-wait_for() { wait_until "${2:-15}" shows "$1"; }
-wait_gone() { wait_until "${2:-15}" hides "$1"; }
-
-flags() { tm display -p -t "$session" '#{cursor_flag} #{mouse_any_flag} #{alternate_on}'; }
 flags_are() { [[ "$(flags)" == "$1" ]]; }
 # The screen below the top row (the scrolling title lives there and moves on its own).
 screen_body() { screen | tail -n +2; }
@@ -69,15 +50,14 @@ open_first_pull_down() {
     return 1
 }
 
-tm -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
-    "env -i HOME=$HOME PATH=$PATH TERM=screen-256color PS1='$ ' bash --norc --noprofile"
+start_terminal
 wait_for '$' || fail "the shell did not start"
 tm send-keys -t "$session" "stty -g > stty.before" Enter
 # The shell in between writes its PID and becomes qx2, so the PID is qx2's.
 tm send-keys -t "$session" "clear; sh -c 'echo \$\$ > pid; exec $qx2 --terminal'; echo EXIT=\$?" Enter
 wait_for "Articles" 20 || fail "the main screen did not appear"
 open_first_pull_down || fail "Down did not open the first pull-down"
-pid=$(cat "$work/pid")
+pid=$(recorded_child "$work/pid") || fail "the pid file does not name the qx2 started"
 
 suspend_and_continue() {
     local how=$1

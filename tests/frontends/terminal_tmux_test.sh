@@ -13,71 +13,39 @@ pictures=$(realpath "$2")
 shift 2
 all_cases=(keys sigterm sighup sigsegv sigabrt picture out_of_memory)
 
-# ---- One case's terminal: a private tmux server (its socket in the case's scratch directory, so
-# nothing is left behind) with a shell in that directory.
+# shellcheck source=test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+session=t
 
-tm() { tmux -S "$work/tmux.socket" "$@"; }
+# ---- One case's terminal, in a scratch directory of its own.
 
 begin_case() {
     work=$(mktemp -d)
     trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
-    tm -f /dev/null new-session -d -s t -x 100 -y 30 -c "$work" \
-        "env -i HOME=$HOME PATH=$PATH TERM=screen-256color PS1='$ ' bash --norc --noprofile"
+    start_terminal
 }
 
 # Reports the failure with the screen and ends the case.
 fail() {
     echo "FAIL: $*"
-    echo "---- screen ----"
-    tm capture-pane -t t -p
-    echo "----------------"
+    show_screen
     exit 1
 }
-
-now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
-
-# Runs the command until it succeeds, up to `seconds`.
-wait_until() {
-    local seconds=$1
-    shift
-    local end=$(($(now_us) + seconds * 1000000))
-    until "$@"; do
-        (($(now_us) < end)) || return 1
-        sleep 0.05
-    done
-}
-
-screen() { tm capture-pane -t t -p; }
-shows() { screen | grep -qF -- "$1"; }
-hides() { ! shows "$1"; }
-wait_for() { wait_until "${2:-20}" shows "$1"; }
-wait_gone() { wait_until "${2:-20}" hides "$1"; }
 
 # The main screen's status line (row 23 of 25) on the last row of an 80x24 terminal.
 last_row_is_status() { [[ "$(screen | sed -n 24p)" == *"░▒▓"* ]]; }
 
 # The "r" of "Interviews" in colours of its own: colour changes right before and after it (the
 # "n" before it has its own colour as the entry's hot key).
-pointer_on_r() { tm capture-pane -t t -p -e | grep -qP 'te(\e\[[0-9;]*m)+r(\e\[[0-9;]*m)+views'; }
-
-flags() { tm display -p -t t '#{cursor_flag} #{mouse_any_flag} #{alternate_on}'; }
+pointer_on_r() {
+    tm capture-pane -t "$session" -p -e | grep -qP 'te(\e\[[0-9;]*m)+r(\e\[[0-9;]*m)+views'
+}
 
 # Starts qx2 from the shell; its process writes its own PID to qx2.pid before it becomes qx2.
 start_qx2() {
-    tm send-keys -t t -l "stty -g > stty.before; sh -c 'echo \$\$ > qx2.pid; exec \"\$@\"' qx2 '$qx2' --terminal $*; s=\$?; stty -g > stty.after; echo EXIT=\$s"
-    tm send-keys -t t Enter
+    tm send-keys -t "$session" -l "stty -g > stty.before; sh -c 'echo \$\$ > qx2.pid; exec \"\$@\"' qx2 '$qx2' --terminal $*; s=\$?; stty -g > stty.after; echo EXIT=\$s"
+    tm send-keys -t "$session" Enter
     wait_for "Articles" 30 || fail "the main screen did not appear"
-}
-
-# The PID qx2.pid names, if that process is still the child of this case's shell: a PID that has
-# been given to another process since is never signalled.
-our_qx2() {
-    local pid stat parent
-    pid=$(<"$work/qx2.pid") || return 1
-    stat=$(<"/proc/$pid/stat") || return 1
-    stat=${stat##*) }
-    read -r _ parent _ <<<"$stat"
-    [[ "$parent" == "$(tm display -p -t t '#{pane_pid}')" ]] && echo "$pid"
 }
 
 exit_status() { screen | grep -o 'EXIT=[0-9]\+' | tail -n 1 | cut -d= -f2; }
@@ -117,7 +85,7 @@ description_is_not() { [[ "$(description)" != "$1" ]]; }
 open_pull_down() {
     local key=$1 tries
     for ((tries = 0; tries < 40; ++tries)); do
-        tm send-keys -t t "$key"
+        tm send-keys -t "$session" "$key"
         wait_until 1 described && return 0
     done
     fail "$key did not open a pull-down"
@@ -130,7 +98,7 @@ settle_pull_down() {
     wait_until 20 described_steadily || fail "no pull-down is open"
     before=$(description)
     for ((tries = 0; tries < 40; ++tries)); do
-        tm send-keys -t t Down
+        tm send-keys -t "$session" Down
         wait_until 1 description_is_not "$before" && return 0
     done
     fail "the pull-down did not take Down"
@@ -144,35 +112,35 @@ case_keys() {
     open_pull_down Down
     wait_for "Editorial" || fail "Down did not open the first pull-down"
     settle_pull_down
-    tm send-keys -t t Enter
+    tm send-keys -t "$session" Enter
     wait_for "Article :" || fail "Enter did not open the article"
-    tm send-keys -t t Escape
+    tm send-keys -t "$session" Escape
     wait_gone "Article :" || fail "Esc did not leave the article"
     wait_for "Editorial" || fail "the pull-down did not come back after the article"
 
     # Too small, then 80x24 (the screen without its bottom row), then large enough again.
-    tm resize-window -t t -x 60 -y 20
+    tm resize-window -t "$session" -x 60 -y 20
     wait_for "needs a terminal of at least 80x24" || fail "no message on a 60x20 terminal"
-    tm resize-window -t t -x 80 -y 23
+    tm resize-window -t "$session" -x 80 -y 23
     wait_for "this one is 80x23" || fail "no message on an 80x23 terminal"
-    tm resize-window -t t -x 80 -y 24
+    tm resize-window -t "$session" -x 80 -y 24
     wait_for "Editorial" || fail "the pull-down is not shown on an 80x24 terminal"
     wait_until 5 last_row_is_status || fail "the 80x24 terminal's last row is not the status line"
-    tm resize-window -t t -x 100 -y 30
+    tm resize-window -t "$session" -x 100 -y 30
     wait_for "Articles" || fail "the screen did not come back after enlarging"
 
     # The mouse: the pointer follows it onto the menu bar's "Interviews", as one cell in its own
     # colours on the "r", and the word stays readable.
     settle_pull_down
-    tm send-keys -t t Escape
+    tm send-keys -t "$session" Escape
     wait_gone "Editorial" || fail "Esc did not close the pull-down"
     wait_for "Interviews" || fail "the menu bar is not shown"
-    tm send-keys -t t -l $'\e[<35;24;2M'
+    tm send-keys -t "$session" -l $'\e[<35;24;2M'
     wait_until 20 pointer_on_r || fail "the pointer did not come to the menu bar's Interviews"
     shows "Interviews" || fail "the pointer hides text"
 
     # Ctrl+C reaches the program, which breaks.
-    tm send-keys -t t C-c
+    tm send-keys -t "$session" C-c
     check_restored "Ctrl+C" 0
 }
 
@@ -180,7 +148,7 @@ case_keys() {
 signal_case() {
     local signal=$1 status=$2 pid
     start_qx2
-    pid=$(our_qx2) || fail "qx2.pid does not name the qx2 this case started"
+    pid=$(recorded_child "$work/qx2.pid") || fail "qx2.pid does not name the qx2 this case started"
     kill -"$signal" "$pid"
     check_restored "SIG$signal" "$status"
 }
@@ -195,7 +163,7 @@ open_picture() {
     start_qx2 "$@"
     open_pull_down M-g
     settle_pull_down
-    tm send-keys -t t Enter
+    tm send-keys -t "$session" Enter
 }
 
 # A picture fills the terminal with half blocks.
@@ -205,10 +173,10 @@ case_picture() {
     wait_gone "Articles" || fail "the picture did not replace the main screen"
     blocks=$(screen | grep -o '▀' | wc -l)
     ((blocks > 2000)) || fail "the picture is not half blocks ($blocks of them)"
-    tm send-keys -t t Escape
+    tm send-keys -t "$session" Escape
     wait_for "Articles" || fail "Esc did not leave the picture"
     settle_pull_down
-    tm send-keys -t t 'C-\'
+    tm send-keys -t "$session" 'C-\'
     check_restored "Ctrl+Break" 0
 }
 
@@ -221,39 +189,4 @@ case_out_of_memory() {
 
 # ---- Every case side by side, each with its log; the logs of failed cases are shown.
 
-cases=("$@")
-((${#cases[@]} > 0)) || cases=("${all_cases[@]}")
-for name in "${cases[@]}"; do
-    declare -F "case_$name" >/dev/null || {
-        echo "unknown case $name (the cases: ${all_cases[*]})" >&2
-        exit 2
-    }
-done
-
-logs=$(mktemp -d)
-pids=()
-trap 'rm -rf "$logs"' EXIT
-# Stopped from outside (a test timeout): each case, told to end, takes its tmux server down.
-trap '((${#pids[@]} > 0)) && kill "${pids[@]}" 2>/dev/null; wait; exit 143' TERM INT HUP
-for name in "${cases[@]}"; do
-    (
-        begin_case
-        "case_$name"
-    ) >"$logs/$name" 2>&1 &
-    pids+=($!)
-done
-failed=0
-for i in "${!cases[@]}"; do
-    if wait "${pids[i]}"; then
-        echo "passed: ${cases[i]}"
-    else
-        echo "FAILED: ${cases[i]}"
-        sed 's/^/    /' "$logs/${cases[i]}"
-        failed=$((failed + 1))
-    fi
-done
-if ((failed > 0)); then
-    echo "$failed of ${#cases[@]} case(s) failed"
-    exit 1
-fi
-echo "all ${#cases[@]} passed"
+run_cases "$@"

@@ -20,18 +20,8 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_PICTURES_DIR XDG_CONFIG_HOME XDG_STATE
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 close_limit_ms=${QX2_CLOSE_LIMIT_MS:-300}
 
-now_ms() { local us=${EPOCHREALTIME/[.,]/}; echo $((us / 1000)); }
-
-# Runs the command until it succeeds, up to `seconds`.
-wait_until() {
-    local seconds=$1
-    shift
-    local end=$(($(now_ms) + seconds * 1000))
-    until "$@"; do
-        (($(now_ms) < end)) || return 1
-        sleep 0.05
-    done
-}
+# shellcheck source=test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 fail() {
     echo "FAIL: $*"
@@ -209,41 +199,6 @@ case_unusable_display() {
         fail "without --window the unusable display was not told in one line"
 }
 
-# ---- Every case side by side, each with its log; the logs of failed cases are shown.
+# ---- Every case side by side, each with its log, shown whether it passed or failed.
 
-cases=("$@")
-((${#cases[@]} > 0)) || cases=("${all_cases[@]}")
-for name in "${cases[@]}"; do
-    declare -F "case_$name" >/dev/null || {
-        echo "unknown case $name (the cases: ${all_cases[*]})" >&2
-        exit 2
-    }
-done
-
-logs=$(mktemp -d)
-pids=()
-trap 'rm -rf "$logs"' EXIT
-trap '((${#pids[@]} > 0)) && kill "${pids[@]}" 2>/dev/null; wait; exit 143' TERM INT HUP
-for name in "${cases[@]}"; do
-    (
-        begin_case
-        "case_$name"
-    ) >"$logs/$name" 2>&1 &
-    pids+=($!)
-done
-failed=0
-for i in "${!cases[@]}"; do
-    if wait "${pids[i]}"; then
-        echo "passed: ${cases[i]}"
-        sed 's/^/    /' "$logs/${cases[i]}"
-    else
-        echo "FAILED: ${cases[i]}"
-        sed 's/^/    /' "$logs/${cases[i]}"
-        failed=$((failed + 1))
-    fi
-done
-if ((failed > 0)); then
-    echo "$failed of ${#cases[@]} case(s) failed"
-    exit 1
-fi
-echo "all ${#cases[@]} passed"
+run_cases --show-passed "$@"

@@ -10,6 +10,7 @@
 
 #include "content/content_data.h"
 #include "frontends/headless/headless.h"
+#include "support/headless_run.h"
 
 namespace qx2 {
 namespace {
@@ -66,12 +67,8 @@ TEST(MenusProgram, EveryArticleItemOpensItsArticleAndTheMenuReopens) {
     std::ofstream(dir / "script.txt") << script.str();
 
     HostOptions options;
-    options.frontEnd = FrontEnd::headless;
     options.script = (dir / "script.txt").string();
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
-    const int status = runHeadless(options);
-    fs::current_path(previous);
+    const int status = testing::runHeadlessIn(dir, std::move(options));
     ASSERT_EQ(status, 0);
 
     ASSERT_EQ(expected.size(), content::kArticleCount);

@@ -11,11 +11,7 @@ struct MachineFixture : SessionMachine {
         : SessionMachine(personalityFor(adapter, mouse)) {}
 
     Regs video(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-        Regs r;
-        r.ax = ax;
-        r.bx = bx;
-        r.cx = cx;
-        r.dx = dx;
+        Regs r{.ax = ax, .bx = bx, .cx = cx, .dx = dx};
         platform::interrupt(0x10, r);
         return r;
     }

@@ -22,10 +22,7 @@ namespace {
 using testing::MachineFixture;
 
 Regs mouse(std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    Regs r;
-    r.ax = ax;
-    r.cx = cx;
-    r.dx = dx;
+    Regs r{.ax = ax, .cx = cx, .dx = dx};
     platform::interrupt(0x33, r);
     return r;
 }

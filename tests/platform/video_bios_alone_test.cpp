@@ -29,11 +29,7 @@ struct VideoPc final : Bus {
     }
 
     Regs call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-        Regs r;
-        r.ax = ax;
-        r.bx = bx;
-        r.cx = cx;
-        r.dx = dx;
+        Regs r{.ax = ax, .bx = bx, .cx = cx, .dx = dx};
         bios.handleInterrupt(r);
         return r;
     }
