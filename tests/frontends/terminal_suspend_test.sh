@@ -13,7 +13,7 @@ failures=0
 
 # shellcheck source=test_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
-wait_seconds=15
+wait_seconds=30
 
 cleanup() {
     tm kill-server 2>/dev/null
@@ -30,14 +30,16 @@ fail() {
 flags_are() { [[ "$(flags)" == "$1" ]]; }
 # The screen below the top row (the scrolling title lives there and moves on its own).
 screen_body() { screen | tail -n +2; }
-# The body stays the same for a tenth of a second: nothing is being drawn.
+# The body stays the same for a third of a second: nothing is being drawn (a key sent while the
+# pull-down opened may still move its highlight on a busy machine). Sets `steady` to that body.
 body_steady() {
-    local first
-    first=$(screen_body)
-    sleep 0.1
-    [[ "$(screen_body)" == "$first" ]]
+    steady=$(screen_body)
+    sleep 0.3
+    [[ "$(screen_body)" == "$steady" ]]
 }
 body_is() { [[ "$(screen_body)" == "$1" ]]; }
+# A line that is just `word`, as echo prints it.
+answered() { screen | grep -qx -- "$1"; }
 
 # The menu bar throws away the keys that come while it fades in, and a pull-down empties the
 # keyboard once it is drawn: Down is sent until the first pull-down shows.
@@ -55,32 +57,34 @@ wait_for '$' || fail "the shell did not start"
 tm send-keys -t "$session" "stty -g > stty.before" Enter
 # The shell in between writes its PID and becomes qx2, so the PID is qx2's.
 tm send-keys -t "$session" "clear; sh -c 'echo \$\$ > pid; exec $qx2 --terminal'; echo EXIT=\$?" Enter
-wait_for "Articles" 20 || fail "the main screen did not appear"
+wait_for "Articles" 30 || fail "the main screen did not appear"
 open_first_pull_down || fail "Down did not open the first pull-down"
 pid=$(recorded_child "$work/pid") || fail "the pid file does not name the qx2 started"
 
 suspend_and_continue() {
     local how=$1
     local before
-    wait_until 10 body_steady || fail "$how: the screen does not settle"
-    before=$(screen_body)
+    wait_until 30 body_steady || fail "$how: the screen does not settle"
+    before=$steady
     if [[ "$how" == "Ctrl+Z" ]]; then
         tm send-keys -t "$session" C-z
     else
         kill -TSTP "$pid"
     fi
-    wait_for "Stopped" 10 || fail "$how: the shell did not report qx2 stopped"
+    wait_for "Stopped" 30 || fail "$how: the shell did not report qx2 stopped"
     [[ "$(ps -o stat= -p "$pid")" == T* ]] || fail "$how: qx2 is not stopped"
     flags_are "1 0 0" || fail "$how: cursor, mouse or screen not given back: $(flags)"
+    # The answer is a line of its own: the command line typed shows SHELL-OK too, before stty
+    # has written anything.
     tm send-keys -t "$session" "clear; stty -g > stty.stopped; echo SHELL-OK" Enter
-    wait_for "SHELL-OK" 5 || fail "$how: the shell does not answer"
+    wait_until 30 answered SHELL-OK || fail "$how: the shell does not answer"
     cmp -s "$work/stty.before" "$work/stty.stopped" || fail "$how: the tty settings were not restored"
     tm send-keys -t "$session" "clear; fg; echo EXIT=\$?" Enter
-    wait_until 10 flags_are "0 1 1" || fail "$how: the terminal was not taken over again: $(flags)"
-    wait_until 10 body_is "$before" || fail "$how: the screen after fg differs from the one before"
+    wait_until 30 flags_are "0 1 1" || fail "$how: the terminal was not taken over again: $(flags)"
+    wait_until 30 body_is "$before" || fail "$how: the screen after fg differs from the one before"
     # And qx2 still works.
     tm send-keys -t "$session" Escape
-    wait_gone "Editorial" 10 || fail "$how: Esc did not close the pull-down after fg"
+    wait_gone "Editorial" 30 || fail "$how: Esc did not close the pull-down after fg"
     open_first_pull_down || fail "$how: keys do not work after fg"
 }
 
@@ -89,7 +93,7 @@ suspend_and_continue "SIGTSTP"
 
 tm send-keys -t "$session" C-c
 # The shell prints EXIT only after everything qx2 wrote, so the flags are final by then.
-wait_for "EXIT=0" 10 || fail "no exit with status 0 after Ctrl+C"
+wait_for "EXIT=0" 30 || fail "no exit with status 0 after Ctrl+C"
 flags_are "1 0 0" || fail "not restored at the end: $(flags)"
 
 if ((failures > 0)); then

@@ -20,7 +20,7 @@ if(TARGET qx2_window)
 endif()
 
 # The whole program in a window on a virtual X server: its title and icon, closing it during the
-# fades and at the menus (within 0.3 s), PrintScreen's files, and displays that cannot be used.
+# fades and at the menus (within a second), PrintScreen's files, and displays that cannot be used.
 # Its cases run side by side, each with an Xvfb of its own; it takes seconds, hence the labels
 # (`ctest -LE slow` runs the rest).
 # x11_close_window asks a window to close as a window manager would (xdotool cannot).
@@ -37,9 +37,10 @@ if(TARGET qx2_window AND QX2_XVFB AND QX2_XDOTOOL AND QX2_XPROP)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_xvfb_test.sh $<TARGET_FILE:qx2>
                    $<TARGET_FILE:x11_close_window>)
   set_tests_properties(window_xvfb_test PROPERTIES TIMEOUT 120 LABELS "slow;xvfb")
-  # The sanitizers slow the teardown after a close and a busy machine slows them more; the limit
-  # is for the optimised builds.
+  # The sanitizers slow the teardown after a close and a busy machine slows them more; the
+  # script's own limit is for the optimised builds. This one still stays under the 2 s of a close
+  # that waits for the fades to end.
   if(QX2_SANITIZE)
-    set_tests_properties(window_xvfb_test PROPERTIES ENVIRONMENT "QX2_CLOSE_LIMIT_MS=1000")
+    set_tests_properties(window_xvfb_test PROPERTIES ENVIRONMENT "QX2_CLOSE_LIMIT_MS=1500")
   endif()
 endif()

@@ -1,13 +1,15 @@
 #!/bin/bash
 # qx2 --window on a virtual X server (Xvfb): the window's title names the issue and its icon is
 # the lantern; closing the window during the start-up fades and at the menus ends the program
-# within 0.3 s with the status Ctrl+Break gives there; PrintScreen and Shift+PrintScreen write
+# within a second with the status Ctrl+Break gives there; PrintScreen and Shift+PrintScreen write
 # PNGs of the adapter's and of the monitor's shape into the pictures folder; and a display that
 # cannot be opened is told in one line (status 2 with --window) instead of running unseen.
 # Usage: window_xvfb_test.sh QX2_BINARY X11_CLOSE_WINDOW [CASE...]
 # The cases (all when none is named) run side by side, each with an X server of its own.
-# QX2_CLOSE_LIMIT_MS (default 300) is the longest a close may take; a sanitizer build, slower to
-# tear down, sets more.
+# QX2_CLOSE_LIMIT_MS (default 1000) is the longest a close may take; a sanitizer build, slower to
+# tear down, sets more. A close that waits for the fades to end takes about 2 s; a program that
+# ends at once takes a tenth of a second, up to a quarter on a busy machine. A second still
+# catches the waiting close with a wide margin and leaves a busy machine room to spare.
 set -u
 qx2=$(realpath "$1")
 closer=$(realpath "$2")
@@ -18,7 +20,7 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_PICTURES_DIR XDG_CONFIG_HOME XDG_STATE
 # In a sanitizer build: the desktop libraries SDL brings in (D-Bus, the GL driver) keep memory to
 # the end, which the leak checker would count against qx2; other errors still fail the run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-close_limit_ms=${QX2_CLOSE_LIMIT_MS:-300}
+close_limit_ms=${QX2_CLOSE_LIMIT_MS:-1000}
 
 # shellcheck source=test_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
@@ -86,7 +88,7 @@ close_now() {
     local what=$1 expected=$2 started
     started=$(now_ms)
     "$closer" "$(window_id)" || fail "$what: the close request was not sent"
-    wait_qx2 5
+    wait_qx2 30
     took=$(($(now_ms) - started))
     ((status == expected)) || fail "$what: exit status $status, not $expected as after Ctrl+Break"
 }
@@ -98,7 +100,7 @@ closes_in_time() {
     local what=$1 expected=$2 prepare=$3 try
     for try in 1 2 3; do
         start_qx2
-        wait_until 20 window_shown || fail "the window did not appear"
+        wait_until 30 window_shown || fail "the window did not appear"
         "$prepare"
         close_now "$what" "$expected"
         if ((took <= close_limit_ms)); then
@@ -160,12 +162,12 @@ case_screenshots() {
     expected=$(break_status 1s)
     start_x_server
     start_qx2
-    wait_until 20 window_shown || fail "the window did not appear"
+    wait_until 30 window_shown || fail "the window did not appear"
     sleep 1
     xdotool key --window "$(window_id)" Print
-    wait_until 10 saved_at_least 1 || fail "PrintScreen saved nothing"
+    wait_until 30 saved_at_least 1 || fail "PrintScreen saved nothing"
     xdotool key --window "$(window_id)" shift+Print
-    wait_until 10 saved_at_least 2 || fail "Shift+PrintScreen saved nothing"
+    wait_until 30 saved_at_least 2 || fail "Shift+PrintScreen saved nothing"
     local shots=()
     mapfile -t shots < <(sed -n 's/^qx2: screenshot saved as //p' "$work/qx2.log")
     ((${#shots[@]} == 2)) || fail "expected two screenshots, the log names ${#shots[@]}"
