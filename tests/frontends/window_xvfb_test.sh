@@ -51,11 +51,32 @@ end_case() {
     rm -rf "$work"
 }
 
+# Xvfb takes the first free display. When the cases' servers looked for one at the same moment,
+# one of them once named a display that qx2 could then not open: the cases start theirs one at
+# a time, and a server that does not answer a client is stopped and another one started.
+x_server_answers() { xprop -display "$1" -root >/dev/null 2>&1; }
 start_x_server() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    wait_until 20 test -s "$work/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    local attempt display
+    exec {lock}>"$case_logs/xvfb.lock"
+    flock "$lock"
+    for attempt in 1 2 3; do
+        : >"$work/display"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" {lock}>&- &
+        xvfb_pid=$!
+        if wait_until 30 test -s "$work/display"; then
+            display=":$(head -n 1 "$work/display")"
+            if wait_until 10 x_server_answers "$display"; then
+                exec {lock}>&-
+                export DISPLAY=$display
+                return
+            fi
+            echo "Xvfb on $display does not answer (attempt $attempt)"
+        fi
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=""
+    done
+    fail "Xvfb did not start"
 }
 
 # Starts qx2 in the window with a home folder of its own; its standard error goes to qx2.log.
