@@ -75,7 +75,8 @@ suspend_and_continue() {
     [[ "$(ps -o stat= -p "$pid")" == T* ]] || fail "$how: qx2 is not stopped"
     flags_are "1 0 0" || fail "$how: cursor, mouse or screen not given back: $(flags)"
     # The answer is a line of its own: the command line typed shows SHELL-OK too, before stty
-    # has written anything.
+    # has written anything (and the file of the stop before must not stand in for it).
+    rm -f "$work/stty.stopped"
     tm send-keys -t "$session" "clear; stty -g > stty.stopped; echo SHELL-OK" Enter
     wait_until 30 answered SHELL-OK || fail "$how: the shell does not answer"
     cmp -s "$work/stty.before" "$work/stty.stopped" || fail "$how: the tty settings were not restored"
