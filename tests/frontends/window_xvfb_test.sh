@@ -51,27 +51,28 @@ end_case() {
     rm -rf "$work"
 }
 
-# Xvfb takes the first free display. When the cases' servers looked for one at the same moment,
-# one of them once named a display that qx2 could then not open: the cases start theirs one at
-# a time, and a server that does not answer a client is stopped and another one started.
+# A server left to find a free display itself (-displayfd alone) takes no lock and, looking at
+# the displays that are taken, removes their sockets; with several such servers at once (these
+# cases', other tests' on the machine) qx2 was once given a display it could not open. Each
+# case instead names a display of its own, picked at random far above those the servers that
+# search start from, takes another when that one is in use, and uses the server only once it
+# answers. -noreset keeps the server as it is between clients (xprop's check, xdotool, qx2).
 x_server_answers() { xprop -display "$1" -root >/dev/null 2>&1; }
+x_server_ended() { ! kill -0 "$xvfb_pid" 2>/dev/null; }
 start_x_server() {
-    local attempt display
-    exec {lock}>"$case_logs/xvfb.lock"
-    flock "$lock"
-    for attempt in 1 2 3; do
+    local attempt number
+    for attempt in 1 2 3 4 5; do
+        number=$((200 + RANDOM % 5000))
         : >"$work/display"
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" {lock}>&- &
+        Xvfb ":$number" -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp \
+            3>"$work/display" 2>"$work/xvfb.log" &
         xvfb_pid=$!
-        if wait_until 30 test -s "$work/display"; then
-            display=":$(head -n 1 "$work/display")"
-            if wait_until 10 x_server_answers "$display"; then
-                exec {lock}>&-
-                export DISPLAY=$display
-                return
-            fi
-            echo "Xvfb on $display does not answer (attempt $attempt)"
+        wait_until 30 test -s "$work/display" -o ! -e "/proc/$xvfb_pid" || true
+        if ! x_server_ended && wait_until 10 x_server_answers ":$number"; then
+            export DISPLAY=":$number"
+            return
         fi
+        echo "Xvfb on :$number did not start or does not answer (attempt $attempt)"
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
         xvfb_pid=""
