@@ -72,8 +72,9 @@ suspend_and_continue() {
     wait_for "Stopped" 10 || fail "$how: the shell did not report qx2 stopped"
     [[ "$(ps -o stat= -p "$pid")" == T* ]] || fail "$how: qx2 is not stopped"
     flags_are "1 0 0" || fail "$how: cursor, mouse or screen not given back: $(flags)"
-    tm send-keys -t "$session" "clear; stty -g > stty.stopped; echo SHELL-OK" Enter
-    wait_for "SHELL-OK" 5 || fail "$how: the shell does not answer"
+    # The answer is computed by the shell, so the typed command line itself never matches it.
+    tm send-keys -t "$session" "clear; stty -g > stty.stopped; echo SHELL-\$((6 * 7))" Enter
+    wait_for "SHELL-42" 5 || fail "$how: the shell does not answer"
     cmp -s "$work/stty.before" "$work/stty.stopped" || fail "$how: the tty settings were not restored"
     tm send-keys -t "$session" "clear; fg; echo EXIT=\$?" Enter
     wait_until 10 flags_are "0 1 1" || fail "$how: the terminal was not taken over again: $(flags)"
