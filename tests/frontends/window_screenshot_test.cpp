@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "frontends/common/rgb_png.h"
 #include "frontends/window/screenshot.h"
 
 namespace qx2 {
@@ -133,7 +134,7 @@ Picture stripes(int width, int height) {
 
 TEST(Screenshot, PngHoldsThePictureExactly) {
     const Picture picture = stripes(9, 5);
-    const std::string png = encodePng(picture);
+    const std::string png = encodeRgbPng(picture);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));

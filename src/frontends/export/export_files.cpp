@@ -24,21 +24,6 @@ std::string encode(png_image& image, const void* pixels, const void* colormap) {
 
 }  // namespace
 
-std::string encodeRgbPng(const Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(picture.pixels.size() * 3);
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-        rgb[3 * i] = static_cast<png_byte>(picture.pixels[i] >> 16);
-        rgb[3 * i + 1] = static_cast<png_byte>(picture.pixels[i] >> 8);
-        rgb[3 * i + 2] = static_cast<png_byte>(picture.pixels[i]);
-    }
-    return encode(image, rgb.data(), nullptr);
-}
-
 std::string encodePalettePng(int width, int height, const std::vector<std::uint8_t>& pixels,
                              const std::uint8_t* dacPalette) {
     png_image image{};

@@ -11,8 +11,6 @@
 
 namespace qx2 {
 
-// An RGB PNG of a picture of the monitor.
-std::string encodeRgbPng(const Picture& picture);
 
 // A palette PNG: one byte per pixel, row-major, and 256 palette entries of red, green and blue
 // as 6-bit DAC values (shown the way the DAC shows them).

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include "frontends/common/rgb_png.h"
 #include "frontends/export/export_files.h"
 #include "frontends/export/export_text.h"
 #include "frontends/export/issue_contents.h"
@@ -47,7 +49,9 @@ struct PictureFiles {
     std::string wide;   // the 4:3 copy
 };
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string twoDigits(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
 
 std::vector<Page> pagesOf(const IssueContents& issue) {
     std::vector<Page> pages;
@@ -61,7 +65,8 @@ std::vector<Page> pagesOf(const IssueContents& issue) {
 std::vector<PictureFiles> pictureFilesOf(const IssueContents& issue) {
     std::vector<PictureFiles> files;
     for (const IssuePicture& picture : issue.pictures) {
-        const std::string stem = "pictures/" + twoDigits(picture.number) + "-" + slugOf(picture.item);
+        const std::string stem =
+            "pictures/" + twoDigits(picture.number) + "-" + slugOf(picture.item);
         files.push_back({stem + ".png", stem + "-4x3.png"});
     }
     return files;
@@ -70,8 +75,11 @@ std::vector<PictureFiles> pictureFilesOf(const IssueContents& issue) {
 std::string htmlHead(const std::string& title, const std::string& root) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           "<title>" + htmlEscaped(title) + "</title>\n"
-           "<link rel=\"stylesheet\" href=\"" + root + "style.css\">\n</head>\n<body>\n";
+           "<title>" +
+           htmlEscaped(title) +
+           "</title>\n"
+           "<link rel=\"stylesheet\" href=\"" +
+           root + "style.css\">\n</head>\n<body>\n";
 }
 
 std::string articlePage(const std::vector<Page>& pages, std::size_t index) {
@@ -79,8 +87,9 @@ std::string articlePage(const std::vector<Page>& pages, std::size_t index) {
     const IssueArticle& article = *page.article;
     auto link = [&](std::size_t other, const char* rel) {
         const Page& to = pages[other];
-        const std::string href = to.folder == page.folder ? to.name + ".html"
-                                                          : "../" + to.folder + "/" + to.name + ".html";
+        const std::string href = to.folder == page.folder
+                                     ? to.name + ".html"
+                                     : "../" + to.folder + "/" + to.name + ".html";
         return std::string(" · <a rel=\"") + rel + "\" href=\"" + href + "\">" +
                (std::string(rel) == "prev" ? "Previous: " : "Next: ") +
                htmlEscaped(to.article->title) + "</a>";
@@ -91,7 +100,8 @@ std::string articlePage(const std::vector<Page>& pages, std::size_t index) {
     if (index + 1 < pages.size()) html += link(index + 1, "next");
     html += " · <a href=\"" + page.name + ".txt\">Plain text</a></nav>\n";
     html += "<main>\n<h1>" + htmlEscaped(article.title) + "</h1>\n";
-    html += "<p>" + htmlEscaped(article.menu) + ", writer: " + htmlEscaped(article.writer) + "</p>\n";
+    html +=
+        "<p>" + htmlEscaped(article.menu) + ", writer: " + htmlEscaped(article.writer) + "</p>\n";
     // A line end right after <pre> is dropped by HTML: this one, not the text's first.
     html += "<pre>\n" + articleToHtml(article.text) + "</pre>\n</main>\n</body>\n</html>\n";
     return html;
@@ -101,8 +111,9 @@ std::string indexPage(const IssueContents& issue, const std::vector<Page>& pages
                       const std::vector<PictureFiles>& pictures) {
     std::string html = htmlHead(kIssueName, "");
     html += "<header>\n<h1>" + htmlEscaped(kIssueName) + "</h1>\n";
-    html += "<p><img src=\"screens/main.png\" width=\"720\" height=\"400\" alt=\"The main screen "
-            "of the issue: the menu bar, the lantern and the title.\"></p>\n</header>\n<main>\n";
+    html +=
+        "<p><img src=\"screens/main.png\" width=\"720\" height=\"400\" alt=\"The main screen "
+        "of the issue: the menu bar, the lantern and the title.\"></p>\n</header>\n<main>\n";
     std::string menu;
     for (const Page& page : pages) {
         const IssueArticle& article = *page.article;
@@ -122,14 +133,15 @@ std::string indexPage(const IssueContents& issue, const std::vector<Page>& pages
         const IssuePicture& picture = issue.pictures[i];
         html += "<li><p><a href=\"" + pictures[i].wide + "\"><img src=\"" + pictures[i].wide +
                 "\" width=\"400\" height=\"300\" alt=\"" + htmlEscaped(picture.item) + ": " +
-                htmlEscaped(picture.description) + "\"></a></p>\n<p>" +
-                htmlEscaped(picture.item) + ": " + htmlEscaped(picture.description) +
-                " <small>(<a href=\"" + pictures[i].exact + "\">320x200 as stored</a>)</small></p></li>\n";
+                htmlEscaped(picture.description) + "\"></a></p>\n<p>" + htmlEscaped(picture.item) +
+                ": " + htmlEscaped(picture.description) + " <small>(<a href=\"" +
+                pictures[i].exact + "\">320x200 as stored</a>)</small></p></li>\n";
     }
     html += "</ul>\n<h2>The reader's screen</h2>\n";
-    html += "<p><img src=\"screens/reader.png\" width=\"720\" height=\"400\" alt=\"The reader's "
-            "screen without an article: the header with title, writer and line, the window, the "
-            "scroll bar and the keys of the bottom line.\"></p>\n";
+    html +=
+        "<p><img src=\"screens/reader.png\" width=\"720\" height=\"400\" alt=\"The reader's "
+        "screen without an article: the header with title, writer and line, the window, the "
+        "scroll bar and the keys of the bottom line.\"></p>\n";
     html += "</main>\n</body>\n</html>\n";
     return html;
 }
@@ -152,8 +164,9 @@ std::string indexText(const IssueContents& issue, const std::vector<Page>& pages
         text += "  " + pictures[i].exact + " (4:3: " + pictures[i].wide + ")\n    " +
                 issue.pictures[i].item + ": " + issue.pictures[i].description + "\n";
     }
-    text += "\nScreens\n  screens/main.png\n    the main screen\n  screens/reader.png\n"
-            "    the reader's screen\n";
+    text +=
+        "\nScreens\n  screens/main.png\n    the main screen\n  screens/reader.png\n"
+        "    the reader's screen\n";
     return text;
 }
 
@@ -168,7 +181,8 @@ std::vector<std::uint8_t> widened(const std::uint8_t* pixels) {
     return out;
 }
 
-std::optional<std::string> readPictures(const fs::path& file, std::size_t count, std::string& bytes) {
+std::optional<std::string> readPictures(const fs::path& file, std::size_t count,
+                                        std::string& bytes) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return file.string() + ": cannot read the picture file";
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -182,7 +196,8 @@ std::optional<std::string> readPictures(const fs::path& file, std::size_t count,
 
 }  // namespace
 
-std::optional<std::string> writeIssueExport(const fs::path& directory, const fs::path& pictureFile) {
+std::optional<std::string> writeIssueExport(const fs::path& directory,
+                                            const fs::path& pictureFile) {
     const IssueContents issue = readIssueContents();
     std::string pictureBytes;
     if (auto error = readPictures(pictureFile, issue.pictures.size(), pictureBytes)) return error;
@@ -200,20 +215,28 @@ std::optional<std::string> writeIssueExport(const fs::path& directory, const fs:
         files[stem + ".html"] = articlePage(pages, i);
     }
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const auto* record = reinterpret_cast<const std::uint8_t*>(pictureBytes.data()) + i * kRecordBytes;
+        const auto* record =
+            reinterpret_cast<const std::uint8_t*>(pictureBytes.data()) + i * kRecordBytes;
         const std::uint8_t* pixels = record + kPaletteBytes;
-        files[pictures[i].exact] =
-            encodePalettePng(320, 200, std::vector<std::uint8_t>(pixels, pixels + kPixelBytes), record);
-        files[pictures[i].wide] = encodePalettePng(320 * kWideX, 200 * kWideY, widened(pixels), record);
+        files[pictures[i].exact] = encodePalettePng(
+            320, 200, std::vector<std::uint8_t>(pixels, pixels + kPixelBytes), record);
+        files[pictures[i].wide] =
+            encodePalettePng(320 * kWideX, 200 * kWideY, widened(pixels), record);
     }
-    files["screens/main.png"] = encodeRgbPng(renderScreenImage(issue.mainScreen));
-    files["screens/reader.png"] = encodeRgbPng(renderScreenImage(issue.readerScreen));
+    const auto screenPng = [](const Picture& picture) {
+        std::string png = encodeRgbPng(picture);
+        if (png.empty()) throw std::runtime_error("cannot encode a PNG of a screen");
+        return png;
+    };
+    files["screens/main.png"] = screenPng(renderScreenImage(issue.mainScreen));
+    files["screens/reader.png"] = screenPng(renderScreenImage(issue.readerScreen));
 
     for (const auto& [name, bytes] : files) {
         const fs::path path = directory / name;
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
-        if (error) return path.parent_path().string() + ": cannot make the directory: " + error.message();
+        if (error)
+            return path.parent_path().string() + ": cannot make the directory: " + error.message();
         if (auto failure = writeWholeFile(path, bytes)) return failure;
     }
     return std::nullopt;

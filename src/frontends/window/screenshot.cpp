@@ -1,7 +1,5 @@
 #include "frontends/window/screenshot.h"
 
-#include <png.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -26,10 +24,12 @@ std::string folderInUserDirs(const std::filesystem::path& file, const std::strin
     constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
     while (std::getline(in, line)) {
         std::string_view text = line;
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
         if (text.substr(0, kKey.size()) != kKey) continue;
         text.remove_prefix(kKey.size());
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        while (!text.empty() &&
+               (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
             text.remove_suffix(1);
         }
         if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
@@ -74,7 +74,8 @@ std::filesystem::path picturesFolder(const PicturesEnvironment& environment) {
     std::filesystem::path folder = environment.picturesDir;
     if (folder.empty()) {
         std::filesystem::path config = environment.configHome;
-        if (!config.is_absolute() && !home.empty()) config = std::filesystem::path(home) / ".config";
+        if (!config.is_absolute() && !home.empty())
+            config = std::filesystem::path(home) / ".config";
         if (config.is_absolute()) folder = folderInUserDirs(config / "user-dirs.dirs", home);
     }
     if (folder.empty() && !home.empty()) folder = std::filesystem::path(home) / "Pictures";
@@ -99,29 +100,9 @@ Picture aspectCorrected(const Picture& picture) {
     return corrected;
 }
 
-std::string encodePng(const Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGB;
-    std::string rgb(picture.pixels.size() * 3, '\0');
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-        rgb[3 * i] = static_cast<char>(picture.pixels[i] >> 16);
-        rgb[3 * i + 1] = static_cast<char>(picture.pixels[i] >> 8);
-        rgb[3 * i + 2] = static_cast<char>(picture.pixels[i]);
-    }
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr)) return {};
-    std::string png(size, '\0');
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
-    png.resize(size);
-    return png;
-}
-
 std::variant<std::filesystem::path, std::string> saveScreenshot(const std::string& png,
-                                                                 const std::filesystem::path& folder,
-                                                                 std::time_t taken) {
+                                                                const std::filesystem::path& folder,
+                                                                std::time_t taken) {
     if (png.empty()) return std::string("the picture could not be made into a PNG");
     constexpr int kAttempts = 1000;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
@@ -130,7 +111,8 @@ std::variant<std::filesystem::path, std::string> saveScreenshot(const std::strin
         if (!error) return path;
         if (error != std::errc::file_exists) return path.string() + ": " + error.message();
     }
-    return (folder.empty() ? std::string(".") : folder.string()) + ": too many screenshots of the same second";
+    return (folder.empty() ? std::string(".") : folder.string()) +
+           ": too many screenshots of the same second";
 }
 
 }  // namespace qx2

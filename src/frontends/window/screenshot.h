@@ -29,9 +29,6 @@ std::filesystem::path picturesFolder(const PicturesEnvironment& environment);
 // either axis (720x400 becomes 720x540, 320x200 becomes 320x240), scaled sharply.
 Picture aspectCorrected(const Picture& picture);
 
-// The picture as PNG bytes.
-std::string encodePng(const Picture& picture);
-
 // Writes `png` into `folder` (the current directory when empty) under a new name made from
 // `taken`, qx2-YYYYMMDD-HHMMSS.png, with -2, -3, ... added when that is already there; an
 // existing file is never touched. Returns the path written, or why nothing was.

@@ -15,6 +15,7 @@
 #include "frontends/common/display_watch.h"
 #include "frontends/common/wheel_keys.h"
 #include "frontends/window/graphics_processor.h"
+#include "frontends/common/rgb_png.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"
 #include "frontends/window/window_keys.h"
@@ -448,7 +449,7 @@ private:
     // Saves `shot` of what the window shows in the pictures folder and says where.
     static void takeScreenshot(const Picture& shot) {
         if (shot.pixels.empty()) return;
-        const auto saved = saveScreenshot(encodePng(shot), picturesFolder(picturesEnvironment()),
+        const auto saved = saveScreenshot(encodeRgbPng(shot), picturesFolder(picturesEnvironment()),
                                           std::time(nullptr));
         if (const auto* path = std::get_if<std::filesystem::path>(&saved)) {
             std::error_code error;
