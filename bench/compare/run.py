@@ -57,6 +57,10 @@ RECORD_SCRIPT = START + "record frame 14ms\n" + (
 ) * 2 + "record off\n"
 
 
+# The parts of a round; --only picks some of them.
+PARTS = ["launch", "headless", "scaling", "idle"]
+
+
 def log(*parts, sep=" "):
     print(*parts, sep=sep, file=sys.stderr, flush=True)
 
@@ -419,6 +423,9 @@ class Bench:
     # ---- Scaling.
 
     def scaling(self):
+        if not os.path.exists(self.qx2_bench):
+            log(f"scaling not measured: {self.qx2_bench} is not built (QX2_BUILD_BENCH=ON)")
+            return
         out = subprocess.run([self.qx2_bench, "--benchmark_filter=BM_FillArea|BM_ScaleSmooth",
                               "--benchmark_format=json"], capture_output=True, text=True)
         if out.returncode != 0:
@@ -437,18 +444,22 @@ class Bench:
         for round_number in range(self.args.rounds):
             log(f"round {round_number + 1} of {self.args.rounds}")
             emulator_first = round_number % 2 == 1
-            for _ in range(self.args.launches):
+            parts = self.args.only
+            for _ in range(self.args.launches if "launch" in parts else 0):
                 for emulator in ([True, False] if emulator_first else [False, True]):
                     if emulator and not self.emulator:
                         continue
                     self.add("launch window emulator" if emulator else "launch window",
                              self.launch_window(emulator))
                 self.add("launch terminal", self.launch_terminal())
-            order = ["start", "menus", "scroll", "record"]
-            shift = round_number % len(order)
-            self.headless_round(order[shift:] + order[:shift])
-            self.scaling()
-            self.idle_round()
+            if "headless" in parts:
+                order = ["start", "menus", "scroll", "record"]
+                shift = round_number % len(order)
+                self.headless_round(order[shift:] + order[:shift])
+            if "scaling" in parts:
+                self.scaling()
+            if "idle" in parts:
+                self.idle_round()
         callgrind = self.callgrind() if self.args.callgrind else None
         load_after = os.getloadavg()
         self.report(load_before, load_after, callgrind)
@@ -545,7 +556,14 @@ def main():
     parser.add_argument("--callgrind", action="store_true", help="also count instructions")
     parser.add_argument("--callgrind-record", action="store_true",
                         help="with --callgrind, count the recording run too (slow)")
+    parser.add_argument("--only", default=",".join(PARTS),
+                        help="the parts to measure, comma-separated (default: all of "
+                             + ", ".join(PARTS) + ")")
     args = parser.parse_args()
+    args.only = set(args.only.split(","))
+    unknown = args.only - set(PARTS)
+    if unknown:
+        parser.error("unknown part: " + ", ".join(sorted(unknown)))
     bench = Bench(args)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
