@@ -13,15 +13,6 @@
 namespace qx2 {
 namespace {
 
-// A picture's file content, shared by the frames that show it. Each part is set once, before
-// its flag; the frames after it wait for the flags.
-struct Encoding {
-    FilmPixels pixels;
-    bool pixelsReady = false;
-    std::string imageData;  // empty when it could not be made
-    bool imageDataReady = false;
-};
-
 bool isPlainFile(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -29,14 +20,40 @@ bool isPlainFile(const std::string& path) {
 
 }  // namespace
 
+// A picture's file content, shared by the frames that show it. Each part is set once, before
+// its flag; the frames after it wait for the flags.
+struct FilmRecorder::Encoding {
+    FilmPixels pixels;
+    bool pixelsReady = false;
+    std::string imageData;  // empty when it could not be made
+    bool imageDataReady = false;
+};
+
+template <typename T>
+std::shared_ptr<T> FilmRecorder::Spares<T>::take() {
+    std::unique_ptr<T> item;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            item = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (!item) item = std::make_unique<T>();
+    return std::shared_ptr<T>(item.release(), [this](T* done) {
+        std::lock_guard lock(mutex_);
+        spare_.emplace_back(done);
+    });
+}
+
 struct FilmRecorder::Frame {
     std::string path;
     int line = 0;
     // The display gave the frame it gave before: the picture is the frame before's.
     bool repeat = false;
-    std::unique_ptr<DisplayFrame> display;  // until drawn
+    std::shared_ptr<DisplayFrame> display;  // until drawn
     std::shared_ptr<Frame> previous;        // the film's frame before with a picture of its own
-    Picture picture;
+    std::shared_ptr<Picture> picture;       // when drawn, until the next frame takes it
     bool drawn = false;
     std::shared_ptr<Encoding> encoding;
     bool encodingKnown = false;
@@ -82,7 +99,8 @@ void FilmRecorder::add(Machine& machine, std::string path, int line) {
     lastDecodes_ = machine.displayDecodes();
     filmStarted_ = true;
     if (!frame->repeat) {
-        frame->display = std::make_unique<DisplayFrame>(display);
+        frame->display = displays_.take();
+        *frame->display = display;
         frame->previous = std::exchange(lastDrawn_, frame);
     }
 
@@ -147,19 +165,22 @@ void FilmRecorder::make(Frame& frame, FilmDeflater& deflater) {
     std::shared_ptr<Encoding> encoding;
     std::unique_lock lock(mutex_, std::defer_lock);
     try {
-        scanOut(*frame.display, frame.picture);
+        const std::shared_ptr<Picture> picture = pictures_.take();
+        scanOut(*frame.display, *picture);
         frame.display.reset();
         lock.lock();
+        frame.picture = picture;
         frame.drawn = true;
         changed_.notify_all();
         std::shared_ptr<Encoding> before;
         bool same = false;
         if (previous) {
             changed_.wait(lock, [&] { return previous->drawn; });
+            // Nothing but this frame looks at the picture before.
+            const std::shared_ptr<Picture> last = std::move(previous->picture);
             lock.unlock();
-            same = previous->picture.width == frame.picture.width &&
-                   previous->picture.height == frame.picture.height &&
-                   previous->picture.pixels == frame.picture.pixels;
+            same = last && last->width == picture->width && last->height == picture->height &&
+                   last->pixels == picture->pixels;
             lock.lock();
             changed_.wait(lock, [&] { return previous->encodingKnown; });
             before = previous->encoding;
@@ -171,13 +192,15 @@ void FilmRecorder::make(Frame& frame, FilmDeflater& deflater) {
             changed_.notify_all();
             return;
         }
-        encoding = std::make_shared<Encoding>();
+        encoding = encodings_.take();
+        encoding->pixelsReady = encoding->imageDataReady = false;
+        encoding->imageData.clear();
         frame.encoding = encoding;
         frame.encodingKnown = true;
         changed_.notify_all();
         lock.unlock();
 
-        filmPixelsOf(frame.picture, encoding->pixels);
+        filmPixelsOf(*picture, encoding->pixels);
         lock.lock();
         encoding->pixelsReady = true;
         changed_.notify_all();

@@ -53,6 +53,18 @@ public:
 
 private:
     struct Frame;
+    struct Encoding;
+    // Big buffers handed back when their last user is done, for the frames to come: a frame's
+    // pictures are not allocated (and their pages touched) afresh.
+    template <typename T>
+    class Spares {
+    public:
+        std::shared_ptr<T> take();
+
+    private:
+        std::mutex mutex_;
+        std::vector<std::unique_ptr<T>> spare_;
+    };
 
     void work();
     // Makes the frame's file content; the frames before it may still be in the making.
@@ -60,6 +72,11 @@ private:
     // Names the files of the frames that are ready, in order; `lock` holds mutex_.
     void nameReadyFrames(std::unique_lock<std::mutex>& lock);
     std::error_code name(Frame& frame);
+
+    // First, so that they outlast every frame.
+    Spares<DisplayFrame> displays_;
+    Spares<Picture> pictures_;
+    Spares<Encoding> encodings_;
 
     const unsigned threadCount_;
     std::vector<std::thread> threads_;
