@@ -89,6 +89,9 @@ void appendChunk(std::string& out, const char (&type)[5], std::string_view data)
     appendBigEndian(out, static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
 }
 
+// Scan lines in a band that is compressed on its own: a text row's worth.
+constexpr std::size_t kBandLines = 16;
+
 // The scan lines of `pixels`, each filtered as PNG's filter `filter` (1: sub, 2: up) with its
 // filter byte first, into `out`.
 void filterLines(const FilmPixels& pixels, std::vector<std::uint8_t>& out) {
@@ -120,6 +123,24 @@ void filterLines(const FilmPixels& pixels, std::vector<std::uint8_t>& out) {
     }
 }
 
+// Deflates one band on its own, from a fresh state (so the bytes depend on the band's bytes
+// only), ending on a byte boundary so that the bands can follow each other.
+bool deflateBand(const std::uint8_t* bytes, std::size_t length, std::string& out) {
+    z_stream stream{};
+    // A band is a few thousand bytes: a small hash table does as well as the default one.
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 5, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    out.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
+    stream.next_in = const_cast<Bytef*>(bytes);
+    stream.avail_in = static_cast<uInt>(length);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_SYNC_FLUSH);
+    const bool done = result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return done;
+}
+
 }  // namespace
 
 void filmPixelsOf(const Picture& picture, FilmPixels& pixels) {
@@ -136,30 +157,45 @@ void filmPixelsOf(const Picture& picture, FilmPixels& pixels) {
     }
 }
 
-FilmDeflater::FilmDeflater() : stream_(std::make_unique<z_stream>()) {}
-
-FilmDeflater::~FilmDeflater() {
-    if (ready_) deflateEnd(stream_.get());
-}
-
-bool FilmDeflater::compress(const FilmPixels& pixels, std::string& imageData) {
-    imageData.clear();
-    filterLines(pixels, filtered_);
-    z_stream& stream = *stream_;
-    if (!ready_) {
-        stream = {};
-        if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) return false;
-        ready_ = true;
-    } else if (deflateReset(&stream) != Z_OK) {
-        return false;
+bool compressFilmImage(const FilmPixels& pixels, const FilmImageData* before, FilmImageData& image) {
+    image.zlib.clear();
+    filterLines(pixels, image.filtered);
+    const std::size_t lineBytes = static_cast<std::size_t>(pixels.width) * (pixels.indexed ? 1 : 3) + 1;
+    image.bandBytes = lineBytes * kBandLines;
+    const std::size_t total = image.filtered.size();
+    const std::size_t bandCount = (total + image.bandBytes - 1) / image.bandBytes;
+    image.bands.resize(bandCount);
+    image.adlers.resize(bandCount);
+    const bool comparable = before && before->bandBytes == image.bandBytes && !before->zlib.empty();
+    std::size_t size = 2 + 2 + 4;
+    for (std::size_t band = 0; band < bandCount; ++band) {
+        const std::size_t start = band * image.bandBytes;
+        const std::size_t length = std::min(image.bandBytes, total - start);
+        const std::uint8_t* bytes = image.filtered.data() + start;
+        if (comparable && band < before->bands.size() &&
+            std::min(before->bandBytes, before->filtered.size() - start) == length &&
+            std::memcmp(bytes, before->filtered.data() + start, length) == 0) {
+            image.bands[band] = before->bands[band];
+            image.adlers[band] = before->adlers[band];
+        } else {
+            if (!deflateBand(bytes, length, image.bands[band])) return false;
+            image.adlers[band] = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), bytes, static_cast<uInt>(length)));
+        }
+        size += image.bands[band].size();
     }
-    out_.resize(deflateBound(&stream, static_cast<uLong>(filtered_.size())));
-    stream.next_in = filtered_.data();
-    stream.avail_in = static_cast<uInt>(filtered_.size());
-    stream.next_out = out_.data();
-    stream.avail_out = static_cast<uInt>(out_.size());
-    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return false;
-    imageData.assign(reinterpret_cast<const char*>(out_.data()), stream.total_out);
+    // The zlib header (deflate, 32K window, fastest), the bands, a last empty block, and the
+    // checksum of all the bytes.
+    image.zlib.reserve(size);
+    image.zlib.assign("\x78\x01", 2);
+    uLong adler = adler32(0, nullptr, 0);
+    for (std::size_t band = 0; band < bandCount; ++band) {
+        image.zlib += image.bands[band];
+        const std::size_t start = band * image.bandBytes;
+        adler = adler32_combine(adler, image.adlers[band],
+                                static_cast<z_off_t>(std::min(image.bandBytes, total - start)));
+    }
+    image.zlib.append("\x03\x00", 2);
+    appendBigEndian(image.zlib, static_cast<std::uint32_t>(adler));
     return true;
 }
 
@@ -190,14 +226,10 @@ std::string filmPng(const FilmPixels& pixels, std::string_view imageData) {
 
 std::string FilmPngEncoder::encode(const Picture& picture) {
     filmPixelsOf(picture, pixels_);
-    // Pixels as the last picture's (only its colours changed) compress as they did then.
-    if (lastImageData_.empty() || !pixels_.sameLayout(last_)) {
-        if (!deflater_.compress(pixels_, lastImageData_)) return {};
-        std::swap(last_, pixels_);
-    } else {
-        last_.colours = pixels_.colours;
-    }
-    return filmPng(last_, lastImageData_);
+    if (!compressFilmImage(pixels_, haveLast_ ? &last_ : nullptr, image_)) return {};
+    std::swap(image_, last_);
+    haveLast_ = true;
+    return filmPng(pixels_, last_.zlib);
 }
 
 }  // namespace qx2

@@ -1,18 +1,15 @@
 // The PNGs of a film's frames, made for speed: a palette PNG when the frame has at most 256
-// colours (every adapter's picture has), else RGB, with quick compression. The steps are apart
-// so that frames can be encoded side by side, and a frame that differs from the one before only
-// in its colours (a fade) can keep that one's compressed pixels.
+// colours (every adapter's picture has), else RGB, with quick compression; the lines a frame
+// shares with the one before are not compressed again. The steps are apart so that frames can
+// be encoded side by side.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/scanout.h"
-
-struct z_stream_s;
 
 namespace qx2 {
 
@@ -33,24 +30,20 @@ struct FilmPixels {
 // `pixels` made from `picture`: indexed when it has at most 256 colours.
 void filmPixelsOf(const Picture& picture, FilmPixels& pixels);
 
-// Compresses pixels as a PNG's image data, keeping zlib's state and the buffers from one frame
-// to the next. One per thread.
-class FilmDeflater {
-public:
-    FilmDeflater();
-    ~FilmDeflater();
-    FilmDeflater(const FilmDeflater&) = delete;
-    FilmDeflater& operator=(const FilmDeflater&) = delete;
-
-    // The scan lines filtered and deflated into `imageData`; false (and `imageData` empty) when
-    // zlib has no memory. The same pixels always give the same bytes.
-    bool compress(const FilmPixels& pixels, std::string& imageData);
-
-private:
-    std::unique_ptr<z_stream_s> stream_;
-    bool ready_ = false;  // stream_ was set up
-    std::vector<std::uint8_t> filtered_, out_;
+// A picture's compressed image data, made band by band: each band of scan lines is deflated on
+// its own, so a band whose filtered bytes are those of a band of the picture before compresses
+// to the same bytes as there, which are taken from there. The bytes depend only on the pixels.
+struct FilmImageData {
+    std::vector<std::uint8_t> filtered;  // the scan lines filtered, each after its filter byte
+    std::size_t bandBytes = 0;           // filtered bytes of a band (the last one may have fewer)
+    std::vector<std::string> bands;      // each band deflated, ending on a byte boundary
+    std::vector<std::uint32_t> adlers;   // each band's Adler-32 checksum
+    std::string zlib;                    // the whole zlib stream: the IDAT chunk's data
 };
+
+// Makes `image` from `pixels`, taking the bands that are as in `before` (the picture before,
+// or null) from there; false when zlib has no memory.
+bool compressFilmImage(const FilmPixels& pixels, const FilmImageData* before, FilmImageData& image);
 
 // The PNG file of `pixels`, whose compressed image data is `imageData`.
 std::string filmPng(const FilmPixels& pixels, std::string_view imageData);
@@ -63,9 +56,9 @@ public:
     std::string encode(const Picture& picture);
 
 private:
-    FilmDeflater deflater_;
-    FilmPixels pixels_, last_;  // the picture's, and the last one's as compressed
-    std::string lastImageData_;
+    FilmPixels pixels_;
+    FilmImageData image_, last_;
+    bool haveLast_ = false;
 };
 
 }  // namespace qx2

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -20,13 +21,11 @@ bool isPlainFile(const std::string& path) {
 
 }  // namespace
 
-// A picture's file content, shared by the frames that show it. Each part is set once, before
-// its flag; the frames after it wait for the flags.
+// A picture's file content, shared by the frames that show it; set once, before `ready`.
 struct FilmRecorder::Encoding {
     FilmPixels pixels;
-    bool pixelsReady = false;
-    std::string imageData;  // empty when it could not be made
-    bool imageDataReady = false;
+    FilmImageData image;  // image.zlib empty when it could not be made
+    bool ready = false;
 };
 
 template <typename T>
@@ -78,6 +77,7 @@ FilmRecorder::~FilmRecorder() {
 }
 
 unsigned FilmRecorder::defaultThreads() {
+    if (const char* t = std::getenv("QX2_FILM_THREADS_EXPERIMENT")) return static_cast<unsigned>(std::atoi(t));
     const unsigned processors = std::thread::hardware_concurrency();
     return processors <= 1 ? 0 : std::min(4u, processors - 1);
 }
@@ -118,7 +118,7 @@ void FilmRecorder::add(Machine& machine, std::string path, int line) {
         ++drawnUnnamed_;
         if (threadCount_ == 0) {
             lock.unlock();
-            make(*frame, deflater_);
+            make(*frame);
             lock.lock();
             frame->made = true;
         } else {
@@ -143,7 +143,6 @@ std::optional<FilmRecorder::Failure> FilmRecorder::failure() const {
 }
 
 void FilmRecorder::work() {
-    FilmDeflater deflater;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || !toMake_.empty(); });
@@ -152,7 +151,7 @@ void FilmRecorder::work() {
         std::shared_ptr<Frame> frame = std::move(toMake_.front());
         toMake_.pop_front();
         lock.unlock();
-        make(*frame, deflater);
+        make(*frame);
         lock.lock();
         frame->made = true;
         changed_.notify_all();
@@ -160,7 +159,7 @@ void FilmRecorder::work() {
     }
 }
 
-void FilmRecorder::make(Frame& frame, FilmDeflater& deflater) {
+void FilmRecorder::make(Frame& frame) {
     const std::shared_ptr<Frame> previous = std::move(frame.previous);
     std::shared_ptr<Encoding> encoding;
     std::unique_lock lock(mutex_, std::defer_lock);
@@ -193,42 +192,31 @@ void FilmRecorder::make(Frame& frame, FilmDeflater& deflater) {
             return;
         }
         encoding = encodings_.take();
-        encoding->pixelsReady = encoding->imageDataReady = false;
-        encoding->imageData.clear();
+        encoding->ready = false;
         frame.encoding = encoding;
         frame.encodingKnown = true;
         changed_.notify_all();
         lock.unlock();
 
         filmPixelsOf(*picture, encoding->pixels);
+        // The lines as in the picture before are compressed as they were there.
         lock.lock();
-        encoding->pixelsReady = true;
-        changed_.notify_all();
-        // Pixels as the picture before's (only the colours changed) compress as they did then.
-        bool reuse = false;
-        if (before) {
-            changed_.wait(lock, [&] { return before->pixelsReady; });
-            lock.unlock();
-            reuse = before->pixels.sameLayout(encoding->pixels);
-            lock.lock();
-            if (reuse) {
-                changed_.wait(lock, [&] { return before->imageDataReady; });
-                encoding->imageData = before->imageData;
-            }
-        }
+        if (before) changed_.wait(lock, [&] { return before->ready; });
         lock.unlock();
-        if (!reuse) deflater.compress(encoding->pixels, encoding->imageData);
+        if (!compressFilmImage(encoding->pixels, before ? &before->image : nullptr, encoding->image)) {
+            encoding->image.zlib.clear();
+        }
         lock.lock();
-        encoding->imageDataReady = true;
+        encoding->ready = true;
         changed_.notify_all();
         const bool failed = failure_.has_value();
         lock.unlock();
 
-        if (encoding->imageData.empty()) {
+        if (encoding->image.zlib.empty()) {
             frame.error = std::make_error_code(std::errc::not_enough_memory);
             return;
         }
-        frame.bytes = filmPng(encoding->pixels, encoding->imageData);
+        frame.bytes = filmPng(encoding->pixels, encoding->image.zlib);
         // Where nothing stands at the name, the bytes go into a new file now, which takes the
         // name in its turn (so no frame is ever seen half-written under its name); anything
         // else there is left to the naming.
@@ -243,7 +231,7 @@ void FilmRecorder::make(Frame& frame, FilmDeflater& deflater) {
         if (!lock.owns_lock()) lock.lock();
         frame.error = std::make_error_code(std::errc::not_enough_memory);
         frame.drawn = frame.encodingKnown = true;
-        if (frame.encoding) frame.encoding->pixelsReady = frame.encoding->imageDataReady = true;
+        if (frame.encoding) frame.encoding->ready = true;
         changed_.notify_all();
     }
 }

@@ -68,7 +68,7 @@ private:
 
     void work();
     // Makes the frame's file content; the frames before it may still be in the making.
-    void make(Frame& frame, FilmDeflater& deflater);
+    void make(Frame& frame);
     // Names the files of the frames that are ready, in order; `lock` holds mutex_.
     void nameReadyFrames(std::unique_lock<std::mutex>& lock);
     std::error_code name(Frame& frame);
@@ -80,7 +80,6 @@ private:
 
     const unsigned threadCount_;
     std::vector<std::thread> threads_;
-    FilmDeflater deflater_;  // without threads
 
     // Of the machine's thread.
     std::shared_ptr<Frame> lastDrawn_;  // the last frame of the film with a picture of its own
