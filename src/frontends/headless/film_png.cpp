@@ -157,29 +157,50 @@ void filmPixelsOf(const Picture& picture, FilmPixels& pixels) {
     }
 }
 
-bool compressFilmImage(const FilmPixels& pixels, const FilmImageData* before, FilmImageData& image) {
+void filterFilmImage(const FilmPixels& pixels, FilmImageData& image) {
     image.zlib.clear();
     filterLines(pixels, image.filtered);
     const std::size_t lineBytes = static_cast<std::size_t>(pixels.width) * (pixels.indexed ? 1 : 3) + 1;
     image.bandBytes = lineBytes * kBandLines;
-    const std::size_t total = image.filtered.size();
-    const std::size_t bandCount = (total + image.bandBytes - 1) / image.bandBytes;
+    const std::size_t bandCount = (image.filtered.size() + image.bandBytes - 1) / image.bandBytes;
     image.bands.resize(bandCount);
     image.adlers.resize(bandCount);
-    const bool comparable = before && before->bandBytes == image.bandBytes && !before->zlib.empty();
-    std::size_t size = 2 + 2 + 4;
-    for (std::size_t band = 0; band < bandCount; ++band) {
+    image.asBefore.assign(bandCount, false);
+}
+
+bool deflateNewBands(FilmImageData& image, const FilmImageData* before) {
+    const std::size_t total = image.filtered.size();
+    const bool comparable = before && before->bandBytes == image.bandBytes;
+    for (std::size_t band = 0; band < image.bands.size(); ++band) {
         const std::size_t start = band * image.bandBytes;
         const std::size_t length = std::min(image.bandBytes, total - start);
         const std::uint8_t* bytes = image.filtered.data() + start;
-        if (comparable && band < before->bands.size() &&
-            std::min(before->bandBytes, before->filtered.size() - start) == length &&
-            std::memcmp(bytes, before->filtered.data() + start, length) == 0) {
-            image.bands[band] = before->bands[band];
-            image.adlers[band] = before->adlers[band];
-        } else {
-            if (!deflateBand(bytes, length, image.bands[band])) return false;
-            image.adlers[band] = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), bytes, static_cast<uInt>(length)));
+        image.asBefore[band] = comparable && band < before->bands.size() &&
+                               std::min(before->bandBytes, before->filtered.size() - start) == length &&
+                               std::memcmp(bytes, before->filtered.data() + start, length) == 0;
+        if (image.asBefore[band]) continue;
+        if (!deflateBand(bytes, length, image.bands[band])) return false;
+        image.adlers[band] = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), bytes, static_cast<uInt>(length)));
+    }
+    return true;
+}
+
+bool finishFilmImage(FilmImageData& image, const FilmImageData* before) {
+    const std::size_t total = image.filtered.size();
+    std::size_t size = 2 + 2 + 4;
+    for (std::size_t band = 0; band < image.bands.size(); ++band) {
+        if (image.asBefore[band]) {
+            const std::size_t start = band * image.bandBytes;
+            if (before->zlib.empty()) {
+                // The picture before could not be compressed: nothing to take.
+                const std::size_t length = std::min(image.bandBytes, total - start);
+                if (!deflateBand(image.filtered.data() + start, length, image.bands[band])) return false;
+                image.adlers[band] = static_cast<std::uint32_t>(
+                    adler32(adler32(0, nullptr, 0), image.filtered.data() + start, static_cast<uInt>(length)));
+            } else {
+                image.bands[band] = before->bands[band];
+                image.adlers[band] = before->adlers[band];
+            }
         }
         size += image.bands[band].size();
     }
@@ -188,7 +209,7 @@ bool compressFilmImage(const FilmPixels& pixels, const FilmImageData* before, Fi
     image.zlib.reserve(size);
     image.zlib.assign("\x78\x01", 2);
     uLong adler = adler32(0, nullptr, 0);
-    for (std::size_t band = 0; band < bandCount; ++band) {
+    for (std::size_t band = 0; band < image.bands.size(); ++band) {
         image.zlib += image.bands[band];
         const std::size_t start = band * image.bandBytes;
         adler = adler32_combine(adler, image.adlers[band],
@@ -197,6 +218,13 @@ bool compressFilmImage(const FilmPixels& pixels, const FilmImageData* before, Fi
     image.zlib.append("\x03\x00", 2);
     appendBigEndian(image.zlib, static_cast<std::uint32_t>(adler));
     return true;
+}
+
+bool compressFilmImage(const FilmPixels& pixels, const FilmImageData* before, FilmImageData& image) {
+    filterFilmImage(pixels, image);
+    if (deflateNewBands(image, before) && finishFilmImage(image, before)) return true;
+    image.zlib.clear();
+    return false;
 }
 
 std::string filmPng(const FilmPixels& pixels, std::string_view imageData) {

@@ -38,11 +38,18 @@ struct FilmImageData {
     std::size_t bandBytes = 0;           // filtered bytes of a band (the last one may have fewer)
     std::vector<std::string> bands;      // each band deflated, ending on a byte boundary
     std::vector<std::uint32_t> adlers;   // each band's Adler-32 checksum
+    std::vector<bool> asBefore;          // the band is as in the picture before
     std::string zlib;                    // the whole zlib stream: the IDAT chunk's data
 };
 
-// Makes `image` from `pixels`, taking the bands that are as in `before` (the picture before,
-// or null) from there; false when zlib has no memory.
+// The three steps of compressing `pixels` into `image`, where `before` (the picture before, or
+// null) needs only its filtered lines for the second step and all of it for the third: the
+// lines filtered; the bands that are not as in `before` deflated (false when zlib has no
+// memory); the rest taken from `before` and the stream put together.
+void filterFilmImage(const FilmPixels& pixels, FilmImageData& image);
+bool deflateNewBands(FilmImageData& image, const FilmImageData* before);
+bool finishFilmImage(FilmImageData& image, const FilmImageData* before);
+// All three.
 bool compressFilmImage(const FilmPixels& pixels, const FilmImageData* before, FilmImageData& image);
 
 // The PNG file of `pixels`, whose compressed image data is `imageData`.

@@ -21,11 +21,14 @@ bool isPlainFile(const std::string& path) {
 
 }  // namespace
 
-// A picture's file content, shared by the frames that show it; set once, before `ready`.
+// A picture's file content, shared by the frames that show it: its filtered lines are set once
+// before `filtered`, the rest before `ready`.
 struct FilmRecorder::Encoding {
     FilmPixels pixels;
     FilmImageData image;  // image.zlib empty when it could not be made
+    bool filtered = false;
     bool ready = false;
+    std::condition_variable changed;
 };
 
 template <typename T>
@@ -62,6 +65,7 @@ struct FilmRecorder::Frame {
     bool fileReady = false;
     std::error_code error;
     bool made = false;
+    std::condition_variable changed;  // drawn or encodingKnown
 };
 
 FilmRecorder::FilmRecorder(unsigned threads) : threadCount_(threads) {}
@@ -69,10 +73,10 @@ FilmRecorder::FilmRecorder(unsigned threads) : threadCount_(threads) {}
 FilmRecorder::~FilmRecorder() {
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return unnamed_.empty() || failure_; });
+        room_.wait(lock, [&] { return unnamed_.empty() || failure_; });
         stopping_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
@@ -108,7 +112,7 @@ void FilmRecorder::add(Machine& machine, std::string path, int line) {
     if (!frame->repeat) {
         // A bounded number in the making, each with its picture.
         const std::size_t limit = 2 * std::size_t{threadCount_} + 2;
-        changed_.wait(lock, [&] { return drawnUnnamed_ < limit || failure_; });
+        room_.wait(lock, [&] { return drawnUnnamed_ < limit || failure_; });
     }
     if (failure_) return;  // the films ended there
     unnamed_.push_back(frame);
@@ -126,7 +130,7 @@ void FilmRecorder::add(Machine& machine, std::string path, int line) {
                 for (unsigned i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { work(); });
             }
             toMake_.push_back(frame);
-            changed_.notify_all();
+            work_.notify_one();
         }
     }
     nameReadyFrames(lock);
@@ -134,7 +138,7 @@ void FilmRecorder::add(Machine& machine, std::string path, int line) {
 
 void FilmRecorder::wait() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return unnamed_.empty() || failure_; });
+    room_.wait(lock, [&] { return unnamed_.empty() || failure_; });
 }
 
 std::optional<FilmRecorder::Failure> FilmRecorder::failure() const {
@@ -145,7 +149,7 @@ std::optional<FilmRecorder::Failure> FilmRecorder::failure() const {
 void FilmRecorder::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || !toMake_.empty(); });
+        work_.wait(lock, [&] { return stopping_ || !toMake_.empty(); });
         if (toMake_.empty()) return;
         // Taken in frame order, so a frame's predecessors are all in the making or made.
         std::shared_ptr<Frame> frame = std::move(toMake_.front());
@@ -154,7 +158,6 @@ void FilmRecorder::work() {
         make(*frame);
         lock.lock();
         frame->made = true;
-        changed_.notify_all();
         nameReadyFrames(lock);
     }
 }
@@ -170,49 +173,59 @@ void FilmRecorder::make(Frame& frame) {
         lock.lock();
         frame.picture = picture;
         frame.drawn = true;
-        changed_.notify_all();
+        frame.changed.notify_all();
         std::shared_ptr<Encoding> before;
         bool same = false;
         if (previous) {
-            changed_.wait(lock, [&] { return previous->drawn; });
+            previous->changed.wait(lock, [&] { return previous->drawn; });
             // Nothing but this frame looks at the picture before.
             const std::shared_ptr<Picture> last = std::move(previous->picture);
             lock.unlock();
             same = last && last->width == picture->width && last->height == picture->height &&
                    last->pixels == picture->pixels;
             lock.lock();
-            changed_.wait(lock, [&] { return previous->encodingKnown; });
+            previous->changed.wait(lock, [&] { return previous->encodingKnown; });
             before = previous->encoding;
         }
         if (same) {
             frame.same = true;
             frame.encoding = before;
             frame.encodingKnown = true;
-            changed_.notify_all();
+            frame.changed.notify_all();
             return;
         }
         encoding = encodings_.take();
-        encoding->ready = false;
+        encoding->filtered = encoding->ready = false;
         frame.encoding = encoding;
         frame.encodingKnown = true;
-        changed_.notify_all();
+        frame.changed.notify_all();
         lock.unlock();
 
         filmPixelsOf(*picture, encoding->pixels);
-        // The lines as in the picture before are compressed as they were there.
+        filterFilmImage(encoding->pixels, encoding->image);
         lock.lock();
-        if (before) changed_.wait(lock, [&] { return before->ready; });
+        encoding->filtered = true;
+        encoding->changed.notify_all();
+        // The bands as in the picture before are compressed as they were there: the others
+        // are compressed while that one may still be compressing its own.
+        if (before) before->changed.wait(lock, [&] { return before->filtered; });
         lock.unlock();
-        if (!compressFilmImage(encoding->pixels, before ? &before->image : nullptr, encoding->image)) {
-            encoding->image.zlib.clear();
+        const FilmImageData* last = before ? &before->image : nullptr;
+        bool compressed = deflateNewBands(encoding->image, last);
+        if (compressed && before) {
+            lock.lock();
+            before->changed.wait(lock, [&] { return before->ready; });
+            lock.unlock();
         }
+        compressed = compressed && finishFilmImage(encoding->image, last);
+        if (!compressed) encoding->image.zlib.clear();
         lock.lock();
         encoding->ready = true;
-        changed_.notify_all();
+        encoding->changed.notify_all();
         const bool failed = failure_.has_value();
         lock.unlock();
 
-        if (encoding->image.zlib.empty()) {
+        if (!compressed) {
             frame.error = std::make_error_code(std::errc::not_enough_memory);
             return;
         }
@@ -231,8 +244,12 @@ void FilmRecorder::make(Frame& frame) {
         if (!lock.owns_lock()) lock.lock();
         frame.error = std::make_error_code(std::errc::not_enough_memory);
         frame.drawn = frame.encodingKnown = true;
-        if (frame.encoding) frame.encoding->ready = true;
-        changed_.notify_all();
+        frame.changed.notify_all();
+        if (frame.encoding) {
+            frame.encoding->image.zlib.clear();
+            frame.encoding->filtered = frame.encoding->ready = true;
+            frame.encoding->changed.notify_all();
+        }
     }
 }
 
@@ -254,7 +271,7 @@ void FilmRecorder::nameReadyFrames(std::unique_lock<std::mutex>& lock) {
             toMake_.clear();
             drawnUnnamed_ = 0;
         }
-        changed_.notify_all();
+        room_.notify_all();
     }
     naming_ = false;
 }

@@ -87,7 +87,8 @@ private:
     std::uint64_t lastDecodes_ = 0;
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;  // for the workers: frames to make, or the end
+    std::condition_variable room_;  // for the machine's thread: frames named, or a failure
     std::deque<std::shared_ptr<Frame>> unnamed_;  // in frame order
     std::deque<std::shared_ptr<Frame>> toMake_;   // for the workers, in frame order
     std::size_t drawnUnnamed_ = 0;                // frames in unnamed_ with pictures of their own
