@@ -86,7 +86,8 @@ void appendChunk(std::string& out, const char (&type)[5], std::string_view data)
     out.append(type, 4);
     out += data;
     const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
-    appendBigEndian(out, static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
+    appendBigEndian(
+        out, static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
 }
 
 // Scan lines in a band that is compressed on its own: a text row's worth.
@@ -112,7 +113,8 @@ void filterLines(const FilmPixels& pixels, std::vector<std::uint8_t>& out) {
                 std::memcpy(line, row, stride);
             } else {
                 const std::uint8_t* above = row - stride;
-                for (std::size_t x = 0; x < stride; ++x) line[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+                for (std::size_t x = 0; x < stride; ++x)
+                    line[x] = static_cast<std::uint8_t>(row[x] - above[x]);
             }
         } else {
             for (std::size_t x = 0; x < std::min(bytesPerPixel, stride); ++x) line[x] = row[x];
@@ -128,7 +130,8 @@ void filterLines(const FilmPixels& pixels, std::vector<std::uint8_t>& out) {
 bool deflateBand(const std::uint8_t* bytes, std::size_t length, std::string& out) {
     z_stream stream{};
     // A band is a few thousand bytes: a small hash table does as well as the default one.
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 5, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 5, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
     out.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
     stream.next_in = const_cast<Bytef*>(bytes);
     stream.avail_in = static_cast<uInt>(length);
@@ -160,7 +163,8 @@ void filmPixelsOf(const Picture& picture, FilmPixels& pixels) {
 void filterFilmImage(const FilmPixels& pixels, FilmImageData& image) {
     image.zlib.clear();
     filterLines(pixels, image.filtered);
-    const std::size_t lineBytes = static_cast<std::size_t>(pixels.width) * (pixels.indexed ? 1 : 3) + 1;
+    const std::size_t lineBytes =
+        static_cast<std::size_t>(pixels.width) * (pixels.indexed ? 1 : 3) + 1;
     image.bandBytes = lineBytes * kBandLines;
     const std::size_t bandCount = (image.filtered.size() + image.bandBytes - 1) / image.bandBytes;
     image.bands.resize(bandCount);
@@ -175,12 +179,14 @@ bool deflateNewBands(FilmImageData& image, const FilmImageData* before) {
         const std::size_t start = band * image.bandBytes;
         const std::size_t length = std::min(image.bandBytes, total - start);
         const std::uint8_t* bytes = image.filtered.data() + start;
-        image.asBefore[band] = comparable && band < before->bands.size() &&
-                               std::min(before->bandBytes, before->filtered.size() - start) == length &&
-                               std::memcmp(bytes, before->filtered.data() + start, length) == 0;
+        image.asBefore[band] =
+            comparable && band < before->bands.size() &&
+            std::min(before->bandBytes, before->filtered.size() - start) == length &&
+            std::memcmp(bytes, before->filtered.data() + start, length) == 0;
         if (image.asBefore[band]) continue;
         if (!deflateBand(bytes, length, image.bands[band])) return false;
-        image.adlers[band] = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), bytes, static_cast<uInt>(length)));
+        image.adlers[band] = static_cast<std::uint32_t>(
+            adler32(adler32(0, nullptr, 0), bytes, static_cast<uInt>(length)));
     }
     return true;
 }
@@ -194,9 +200,11 @@ bool finishFilmImage(FilmImageData& image, const FilmImageData* before) {
             if (before->zlib.empty()) {
                 // The picture before could not be compressed: nothing to take.
                 const std::size_t length = std::min(image.bandBytes, total - start);
-                if (!deflateBand(image.filtered.data() + start, length, image.bands[band])) return false;
+                if (!deflateBand(image.filtered.data() + start, length, image.bands[band]))
+                    return false;
                 image.adlers[band] = static_cast<std::uint32_t>(
-                    adler32(adler32(0, nullptr, 0), image.filtered.data() + start, static_cast<uInt>(length)));
+                    adler32(adler32(0, nullptr, 0), image.filtered.data() + start,
+                            static_cast<uInt>(length)));
             } else {
                 image.bands[band] = before->bands[band];
                 image.adlers[band] = before->adlers[band];
@@ -220,7 +228,8 @@ bool finishFilmImage(FilmImageData& image, const FilmImageData* before) {
     return true;
 }
 
-bool compressFilmImage(const FilmPixels& pixels, const FilmImageData* before, FilmImageData& image) {
+bool compressFilmImage(const FilmPixels& pixels, const FilmImageData* before,
+                       FilmImageData& image) {
     filterFilmImage(pixels, image);
     if (deflateNewBands(image, before) && finishFilmImage(image, before)) return true;
     image.zlib.clear();

@@ -57,12 +57,12 @@ std::string filmPng(const FilmPixels& pixels, std::string_view imageData);
 
 // The steps above for frames one after the other.
 class FilmPngEncoder {
-public:
+  public:
     // `picture` as a PNG; empty when it cannot be made (out of memory). A picture always gives
     // the same bytes, whatever came before it.
     std::string encode(const Picture& picture);
 
-private:
+  private:
     FilmPixels pixels_;
     FilmImageData image_, last_;
     bool haveLast_ = false;

@@ -81,7 +81,8 @@ FilmRecorder::~FilmRecorder() {
 }
 
 unsigned FilmRecorder::defaultThreads() {
-    if (const char* t = std::getenv("QX2_FILM_THREADS_EXPERIMENT")) return static_cast<unsigned>(std::atoi(t));
+    if (const char* t = std::getenv("QX2_FILM_THREADS_EXPERIMENT"))
+        return static_cast<unsigned>(std::atoi(t));
     const unsigned processors = std::thread::hardware_concurrency();
     return processors <= 1 ? 0 : std::min(4u, processors - 1);
 }
@@ -127,7 +128,8 @@ void FilmRecorder::add(Machine& machine, std::string path, int line) {
             frame->made = true;
         } else {
             if (threads_.empty()) {
-                for (unsigned i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { work(); });
+                for (unsigned i = 0; i < threadCount_; ++i)
+                    threads_.emplace_back([this] { work(); });
             }
             toMake_.push_back(frame);
             work_.notify_one();

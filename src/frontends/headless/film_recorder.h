@@ -23,7 +23,7 @@
 namespace qx2 {
 
 class FilmRecorder {
-public:
+  public:
     struct Failure {
         int line = 0;  // the script line that asked for the frame
         std::string path;
@@ -51,17 +51,17 @@ public:
     // The frame that could not be written, once its turn has come.
     std::optional<Failure> failure() const;
 
-private:
+  private:
     struct Frame;
     struct Encoding;
     // Big buffers handed back when their last user is done, for the frames to come: a frame's
     // pictures are not allocated (and their pages touched) afresh.
     template <typename T>
     class Spares {
-    public:
+      public:
         std::shared_ptr<T> take();
 
-    private:
+      private:
         std::mutex mutex_;
         std::vector<std::unique_ptr<T>> spare_;
     };
