@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -81,8 +80,6 @@ FilmRecorder::~FilmRecorder() {
 }
 
 unsigned FilmRecorder::defaultThreads() {
-    if (const char* t = std::getenv("QX2_FILM_THREADS_EXPERIMENT"))
-        return static_cast<unsigned>(std::atoi(t));
     const unsigned processors = std::thread::hardware_concurrency();
     return processors <= 1 ? 0 : std::min(4u, processors - 1);
 }
