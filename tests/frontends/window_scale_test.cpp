@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "frontends/common/picture_scale.h"
@@ -116,7 +118,9 @@ TEST(PictureScaler, SmoothScalingBlendsTheNearestPixelsChannelByChannel) {
         // Weights of 25/256 and 230/256: 0xFF * 231 / 256 = 230.1, 0x41 * 26 / 256 = 6.6, ...
         {"down, two and a half times", false, 16, 5, {{k}, {0xE63AAE}, {half}, {0x190613}, {0}}},
     };
-    const scale::Kernels* kernelSets[] = {&scale::portableKernels(), &scale::fastestKernels()};
+    const scale::Kernels* kernelSets[] = {&scale::portableKernels(), &scale::pixelKernels(),
+                                          &scale::fastestKernels()};
+    const char* kernelNames[] = {"portable", "pixel by pixel", "fastest"};
     for (const auto& c : cases) {
         Picture picture;
         picture.width = 8;
@@ -124,9 +128,9 @@ TEST(PictureScaler, SmoothScalingBlendsTheNearestPixelsChannelByChannel) {
         for (int i = 0; i < picture.width * picture.height; ++i) {
             picture.pixels.push_back(c.stripes ? (i % 2 ? k : 0u) : (i < picture.width ? k : 0u));
         }
-        for (const scale::Kernels* kernels : kernelSets) {
-            SCOPED_TRACE(testing::Message() << c.what << (kernels == kernelSets[0] ? ", portable" : ", fastest"));
-            PictureScaler scaler(*kernels);
+        for (std::size_t set = 0; set < std::size(kernelSets); ++set) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << kernelNames[set]);
+            PictureScaler scaler(*kernelSets[set]);
             scaler.configure(picture.width, picture.height, c.areaWidth, c.areaHeight, ScaleMode::smooth);
             Canvas canvas(c.areaWidth, c.areaHeight);
             scaler.draw(picture, {0, c.areaHeight}, canvas.pixels.data(), c.areaWidth);
@@ -142,9 +146,11 @@ TEST(PictureScaler, SmoothScalingBlendsTheNearestPixelsChannelByChannel) {
     }
 }
 
-TEST(PictureScaler, VectorLoopsDrawTheSamePixelsAsThePortableOnes) {
-    const scale::Kernels* vector = scale::vectorKernels();
-    if (!vector) GTEST_SKIP() << "no vector loops on this processor";
+// The other loops against the portable ones: the pixel-by-pixel ones, and the vector ones where
+// the processor runs them.
+TEST(PictureScaler, EveryLoopDrawsTheSamePixelsAsThePortableOnes) {
+    std::vector<std::pair<const char*, const scale::Kernels*>> others = {{"pixel by pixel", &scale::pixelKernels()}};
+    if (scale::vectorKernels()) others.emplace_back("vector", scale::vectorKernels());
     const struct {
         int pictureWidth, pictureHeight, areaWidth, areaHeight;
     } cases[] = {
@@ -155,11 +161,12 @@ TEST(PictureScaler, VectorLoopsDrawTheSamePixelsAsThePortableOnes) {
     };
     for (const auto& c : cases) {
         const Picture picture = pattern(c.pictureWidth, c.pictureHeight, 7);
+        for (const auto& [name, kernels] : others) {
         for (const ScaleMode mode : {ScaleMode::smooth, ScaleMode::sharp}) {
-            SCOPED_TRACE(testing::Message() << c.pictureWidth << "x" << c.pictureHeight << " to " << c.areaWidth
-                                            << "x" << c.areaHeight
+            SCOPED_TRACE(testing::Message() << name << ", " << c.pictureWidth << "x" << c.pictureHeight << " to "
+                                            << c.areaWidth << "x" << c.areaHeight
                                             << (mode == ScaleMode::smooth ? " smooth" : " sharp"));
-            PictureScaler portable(scale::portableKernels()), fast(*vector);
+            PictureScaler portable(scale::portableKernels()), fast(*kernels);
             portable.configure(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight, mode);
             fast.configure(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight, mode);
             // The whole area, then a part starting at an odd column.
@@ -172,14 +179,16 @@ TEST(PictureScaler, VectorLoopsDrawTheSamePixelsAsThePortableOnes) {
                 ASSERT_TRUE(drawn.pixels == expected.pixels) << "rows from " << part[0].first;
             }
         }
+        }
     }
 }
 
-// Rows are blended by averaging where the weight allows; every pair of bytes, at every such
-// weight and some others, comes out as in the portable loops.
-TEST(PictureScaler, VectorRowBlendsMatchThePortableOnesForEveryPairOfBytes) {
-    const scale::Kernels* vector = scale::vectorKernels();
-    if (!vector) GTEST_SKIP() << "no vector loops on this processor";
+// Rows are blended by averaging where the weight allows, two pixels a multiplication elsewhere;
+// every pair of bytes, at every weight averaging serves and some others, comes out as in the
+// portable loops.
+TEST(PictureScaler, RowBlendsMatchThePortableOnesForEveryPairOfBytes) {
+    std::vector<const scale::Kernels*> others = {&scale::pixelKernels()};
+    if (scale::vectorKernels()) others.push_back(scale::vectorKernels());
     // Pixel i of the top row holds i's low byte in every channel, the bottom row its high byte,
     // and the rows are one pixel more than a multiple of eight long.
     constexpr std::size_t count = 65536 + 1;
@@ -189,11 +198,19 @@ TEST(PictureScaler, VectorRowBlendsMatchThePortableOnesForEveryPairOfBytes) {
         bottom[i] = static_cast<std::uint32_t>((i >> 8) & 0xFF) * 0x01010101u;
     }
     for (const std::uint32_t weight : {64u, 128u, 192u, 1u, 25u, 127u, 255u}) {
-        SCOPED_TRACE(testing::Message() << "weight " << weight);
-        std::vector<std::uint32_t> expected(count), blended(count);
+        std::vector<std::uint32_t> expected(count), nextExpected(count);
         scale::portableKernels().blendRows(top.data(), bottom.data(), weight, expected.data(), count);
-        vector->blendRows(top.data(), bottom.data(), weight, blended.data(), count);
-        ASSERT_TRUE(blended == expected);
+        scale::portableKernels().blendRows(top.data(), bottom.data(), 256 - weight, nextExpected.data(), count);
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "weight " << weight << ", loops " << k);
+            std::vector<std::uint32_t> blended(count), next(count);
+            others[k]->blendRows(top.data(), bottom.data(), weight, blended.data(), count);
+            ASSERT_TRUE(blended == expected);
+            // Two rows from the same lines, as a picture twice as high gives them.
+            others[k]->blendRowPair(top.data(), bottom.data(), weight, blended.data(), 256 - weight, next.data(), count);
+            ASSERT_TRUE(blended == expected);
+            ASSERT_TRUE(next == nextExpected);
+        }
     }
 }
 

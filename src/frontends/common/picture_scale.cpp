@@ -47,14 +47,14 @@ void PictureScaler::configure(int pictureWidth, int pictureHeight, int areaWidth
     rows_ = taps(pictureHeight, areaHeight, mode);
     blendsColumns_ = std::any_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.weight != 0; });
     const auto width = static_cast<std::size_t>(std::max(areaWidth, 0));
-    columnAt_.resize(width);
-    columnNext_.resize(width);
-    columnWeights_.resize(width);
+    std::vector<std::int32_t> at(width), next(width);
+    std::vector<std::uint32_t> weights(width);
     for (std::size_t x = 0; x < width; ++x) {
-        columnAt_[x] = columns_[x].at;
-        columnNext_[x] = columns_[x].next;
-        columnWeights_[x] = columns_[x].weight * 0x10001u;
+        at[x] = columns_[x].at;
+        next[x] = columns_[x].next;
+        weights[x] = columns_[x].weight;
     }
+    columnTaps_ = scale::ColumnTaps(at, next, weights, pictureWidth);
     for (auto& line : lines_) line.resize(width);
 }
 
@@ -111,10 +111,9 @@ void PictureScaler::draw(const Picture& picture, const RowSpan& rows, const RowS
         std::uint32_t* scaled = &lines_[static_cast<std::size_t>(slot)][first];
         const std::uint32_t* source = &picture.pixels[static_cast<std::size_t>(line) * static_cast<std::size_t>(pictureWidth_)];
         if (blendsColumns_) {
-            kernels_->blendColumns(source, pictureWidth_, &columnAt_[first], &columnNext_[first],
-                                   &columnWeights_[first], scaled, count);
+            kernels_->blendColumns(source, columnTaps_, first, count, scaled);
         } else {
-            kernels_->pickColumns(source, pictureWidth_, &columnAt_[first], scaled, count);
+            kernels_->pickColumns(source, columnTaps_, first, count, scaled);
         }
         return scaled;
     };
@@ -127,6 +126,16 @@ void PictureScaler::draw(const Picture& picture, const RowSpan& rows, const RowS
             continue;
         }
         const std::uint32_t* bottom = across(row.next, row.at);
+        // The next row mostly blends the same two lines (always, at twice the height): both at
+        // once read them once.
+        if (y + 1 < lastRow) {
+            const Tap& following = rows_[static_cast<std::size_t>(y) + 1];
+            if (following.at == row.at && following.next == row.next && following.weight != 0) {
+                kernels_->blendRowPair(top, bottom, row.weight, out, following.weight, out + pitch, count);
+                ++y;
+                continue;
+            }
+        }
         kernels_->blendRows(top, bottom, row.weight, out, count);
     }
 }

@@ -65,9 +65,7 @@ private:
     ScaleMode mode_ = ScaleMode::smooth;
     bool blendsColumns_ = false;
     std::vector<Tap> columns_, rows_;
-    // The columns' taps as the loops read them: where from, and the weight in both halves.
-    std::vector<std::int32_t> columnAt_, columnNext_;
-    std::vector<std::uint32_t> columnWeights_;
+    scale::ColumnTaps columnTaps_;  // the columns' taps as the loops read them
     std::vector<std::uint32_t> lines_[2];  // picture lines scaled across
 };
 

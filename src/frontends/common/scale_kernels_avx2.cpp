@@ -21,19 +21,29 @@ QX2_AVX2 inline void store(void* to, __m256i value) {
     _mm256_storeu_si256(static_cast<__m256i*>(to), value);
 }
 
+// A pixel's even and odd bytes, each in a 16-bit lane of its own.
+struct Halves {
+    __m256i even, odd;
+};
+
+QX2_AVX2 inline Halves halves(__m256i pixels) {
+    return {_mm256_and_si256(pixels, _mm256_set1_epi16(0x00FF)), _mm256_srli_epi16(pixels, 8)};
+}
+
 // a and b blended by `weight`, given in every 16-bit lane. As in the portable loops, the even
 // and the odd bytes are each blended in 16-bit lanes, where a * keep + b * weight fits.
-QX2_AVX2 inline __m256i blend(__m256i a, __m256i b, __m256i weight) {
-    const __m256i evenBytes = _mm256_set1_epi16(0x00FF);
+QX2_AVX2 inline __m256i blend(const Halves& a, const Halves& b, __m256i weight) {
     const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(256), weight);
     const __m256i even = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, evenBytes), keep),
-                         _mm256_mullo_epi16(_mm256_and_si256(b, evenBytes), weight)),
-        8);
+        _mm256_add_epi16(_mm256_mullo_epi16(a.even, keep), _mm256_mullo_epi16(b.even, weight)), 8);
     const __m256i odd = _mm256_andnot_si256(
-        evenBytes, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), keep),
-                                    _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), weight)));
+        _mm256_set1_epi16(0x00FF),
+        _mm256_add_epi16(_mm256_mullo_epi16(a.odd, keep), _mm256_mullo_epi16(b.odd, weight)));
     return _mm256_or_si256(even, odd);
+}
+
+QX2_AVX2 inline __m256i blend(__m256i a, __m256i b, __m256i weight) {
+    return blend(halves(a), halves(b), weight);
 }
 
 // (a + b) / 2 in each byte, rounded down (the processor's own average rounds up).
@@ -42,89 +52,127 @@ QX2_AVX2 inline __m256i halfway(__m256i a, __m256i b) {
     return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), one));
 }
 
-// The eight pixels of `source` under the columns at[0..7], given that they lie within eight
-// pixels of each other (true of every enlargement): one load, then each column picks its pixel.
-// Otherwise they are gathered one by one.
-QX2_AVX2 inline __m256i pick(const std::uint32_t* source, int sourceWidth, const std::int32_t* at,
-                             std::int32_t first, std::int32_t last) {
-    const __m256i columns = load(at);
-    if (sourceWidth >= 8 && last - first < 8) {
-        const std::int32_t base = std::min(first, sourceWidth - 8);
-        return _mm256_permutevar8x32_epi32(load(source + base),
-                                           _mm256_sub_epi32(columns, _mm256_set1_epi32(base)));
-    }
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), columns, 4);
-}
+// Columns [first, first + count) go run by run of eight; those before the first whole run and
+// after the last go the portable way.
+struct Runs {
+    std::size_t from, to;  // the whole runs' columns
+    Runs(std::size_t first, std::size_t count)
+        : from(std::min(first + count, (first + 7) / 8 * 8)),
+          to(from + (first + count - from) / 8 * 8) {}
+};
 
-QX2_AVX2 void blendColumns(const std::uint32_t* source, int sourceWidth, const std::int32_t* at,
-                           const std::int32_t* next, const std::uint32_t* weights,
-                           std::uint32_t* out, std::size_t count) {
-    std::size_t x = 0;
-    for (; x + 8 <= count; x += 8) {
-        // The columns only move on through the picture: at[x] is the leftmost pixel of the
-        // eight columns' pairs, next[x + 7] the rightmost.
-        const std::int32_t first = at[x], last = next[x + 7];
-        if (sourceWidth >= 8 && last - first < 8) {
-            const std::int32_t base = std::min(first, sourceWidth - 8);
-            const __m256i pixels = load(source + base);
-            const __m256i offset = _mm256_set1_epi32(base);
-            const __m256i left = _mm256_permutevar8x32_epi32(pixels, _mm256_sub_epi32(load(at + x), offset));
-            const __m256i right = _mm256_permutevar8x32_epi32(pixels, _mm256_sub_epi32(load(next + x), offset));
-            store(out + x, blend(left, right, load(weights + x)));
+QX2_AVX2 void blendColumns(const std::uint32_t* source, const ColumnTaps& taps, std::size_t first,
+                           std::size_t count, std::uint32_t* out) {
+    const Runs runs(first, count);
+    portableKernels().blendColumns(source, taps, first, runs.from - first, out);
+    const auto* base = reinterpret_cast<const int*>(source);
+    const std::int32_t *starts = taps.runStarts(), *offsets = taps.runOffsets(), *at = taps.at(),
+                       *next = taps.next();
+    const std::uint32_t* weights = taps.weights();
+    std::uint32_t* to = out - first;
+    for (std::size_t x = runs.from; x < runs.to; x += 8) {
+        const std::int32_t start = starts[x / 8];
+        __m256i left, right;
+        if (start >= 0) {
+            // One load, then each column picks its two pixels from it.
+            const __m256i pixels = load(source + start);
+            const __m256i places = load(offsets + x);
+            left = _mm256_permutevar8x32_epi32(pixels, places);
+            right = _mm256_permutevar8x32_epi32(pixels, _mm256_srli_epi32(places, 3));
         } else {
-            const auto* base = reinterpret_cast<const int*>(source);
-            const __m256i left = _mm256_i32gather_epi32(base, load(at + x), 4);
-            const __m256i right = _mm256_i32gather_epi32(base, load(next + x), 4);
-            store(out + x, blend(left, right, load(weights + x)));
+            left = _mm256_i32gather_epi32(base, load(at + x), 4);
+            right = _mm256_i32gather_epi32(base, load(next + x), 4);
         }
+        store(to + x, blend(left, right, load(weights + x)));
     }
-    portableKernels().blendColumns(source, sourceWidth, at + x, next + x, weights + x, out + x, count - x);
+    portableKernels().blendColumns(source, taps, runs.to, first + count - runs.to,
+                                   out + (runs.to - first));
 }
 
-QX2_AVX2 void pickColumns(const std::uint32_t* source, int sourceWidth, const std::int32_t* at,
-                          std::uint32_t* out, std::size_t count) {
-    std::size_t x = 0;
-    for (; x + 8 <= count; x += 8) store(out + x, pick(source, sourceWidth, at + x, at[x], at[x + 7]));
-    portableKernels().pickColumns(source, sourceWidth, at + x, out + x, count - x);
+QX2_AVX2 void pickColumns(const std::uint32_t* source, const ColumnTaps& taps, std::size_t first,
+                          std::size_t count, std::uint32_t* out) {
+    const Runs runs(first, count);
+    portableKernels().pickColumns(source, taps, first, runs.from - first, out);
+    const std::int32_t *starts = taps.runStarts(), *offsets = taps.runOffsets(), *at = taps.at();
+    std::uint32_t* to = out - first;
+    for (std::size_t x = runs.from; x < runs.to; x += 8) {
+        const std::int32_t start = starts[x / 8];
+        store(to + x,
+              start >= 0
+                  ? _mm256_permutevar8x32_epi32(load(source + start), load(offsets + x))
+                  : _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), load(at + x), 4));
+    }
+    portableKernels().pickColumns(source, taps, runs.to, first + count - runs.to,
+                                  out + (runs.to - first));
 }
 
 QX2_AVX2 void blendRows(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t weight,
                         std::uint32_t* out, std::size_t count) {
     std::size_t x = 0;
-    if (weight % 64 == 0) {
+    switch (weight) {
         // A quarter, a half or three quarters: averages of averages, exact and without widening
         // (a quarter of b is the average of a with the average of a and b).
-        switch (weight) {
-            case 64:
-                for (; x + 8 <= count; x += 8) {
-                    const __m256i a = load(top + x);
-                    store(out + x, halfway(a, halfway(a, load(bottom + x))));
-                }
-                break;
-            case 128:
-                for (; x + 8 <= count; x += 8) store(out + x, halfway(load(top + x), load(bottom + x)));
-                break;
-            case 192:
-                for (; x + 8 <= count; x += 8) {
-                    const __m256i b = load(bottom + x);
-                    store(out + x, halfway(b, halfway(load(top + x), b)));
-                }
-                break;
-            default:
-                break;
+        case 64:
+            for (; x + 8 <= count; x += 8) {
+                const __m256i a = load(top + x);
+                store(out + x, halfway(a, halfway(a, load(bottom + x))));
+            }
+            break;
+        case 128:
+            for (; x + 8 <= count; x += 8) store(out + x, halfway(load(top + x), load(bottom + x)));
+            break;
+        case 192:
+            for (; x + 8 <= count; x += 8) {
+                const __m256i b = load(bottom + x);
+                store(out + x, halfway(b, halfway(load(top + x), b)));
+            }
+            break;
+        default: {
+            const __m256i lanes = _mm256_set1_epi16(static_cast<short>(weight));
+            for (; x + 8 <= count; x += 8)
+                store(out + x, blend(load(top + x), load(bottom + x), lanes));
+            break;
         }
-    } else {
-        const __m256i lanes = _mm256_set1_epi16(static_cast<short>(weight));
-        for (; x + 8 <= count; x += 8) store(out + x, blend(load(top + x), load(bottom + x), lanes));
     }
     portableKernels().blendRows(top + x, bottom + x, weight, out + x, count - x);
 }
 
-constexpr Kernels kAvx2{blendColumns, pickColumns, blendRows};
+QX2_AVX2 void blendRowPair(const std::uint32_t* top, const std::uint32_t* bottom,
+                           std::uint32_t weight, std::uint32_t* out, std::uint32_t nextWeight,
+                           std::uint32_t* nextOut, std::size_t count) {
+    std::size_t x = 0;
+    if (weight == 64 && nextWeight == 192) {
+        // A picture twice as high as its lines: both rows are a step from the lines' average.
+        for (; x + 8 <= count; x += 8) {
+            const __m256i a = load(top + x), b = load(bottom + x);
+            const __m256i middle = halfway(a, b);
+            store(out + x, halfway(a, middle));
+            store(nextOut + x, halfway(b, middle));
+        }
+    } else if (weight % 64 == 0 || nextWeight % 64 == 0) {
+        blendRows(top, bottom, weight, out, count);
+        blendRows(top, bottom, nextWeight, nextOut, count);
+        return;
+    } else {
+        const __m256i lanes = _mm256_set1_epi16(static_cast<short>(weight));
+        const __m256i nextLanes = _mm256_set1_epi16(static_cast<short>(nextWeight));
+        for (; x + 8 <= count; x += 8) {
+            const Halves a = halves(load(top + x)), b = halves(load(bottom + x));
+            store(out + x, blend(a, b, lanes));
+            store(nextOut + x, blend(a, b, nextLanes));
+        }
+    }
+    portableKernels().blendRowPair(top + x, bottom + x, weight, out + x, nextWeight, nextOut + x,
+                                   count - x);
+}
+
+constexpr Kernels kAvx2{blendColumns, pickColumns, blendRows, blendRowPair};
 
 }  // namespace
 
-const Kernels* vectorKernels() { return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr; }
+const Kernels* vectorKernels() {
+    return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+}
 
 }  // namespace qx2::scale
 
@@ -132,7 +180,9 @@ const Kernels* vectorKernels() { return __builtin_cpu_supports("avx2") ? &kAvx2 
 
 namespace qx2::scale {
 
-const Kernels* vectorKernels() { return nullptr; }
+const Kernels* vectorKernels() {
+    return nullptr;
+}
 
 }  // namespace qx2::scale
 
