@@ -46,10 +46,15 @@ QX2_AVX2 inline __m256i blend(__m256i a, __m256i b, __m256i weight) {
     return blend(halves(a), halves(b), weight);
 }
 
-// (a + b) / 2 in each byte, rounded down (the processor's own average rounds up).
-QX2_AVX2 inline __m256i halfway(__m256i a, __m256i b) {
-    const __m256i one = _mm256_set1_epi8(1);
-    return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), one));
+// The bytes' complements, 255 - v. The processor's average of two bytes rounds up; that of
+// their complements is the complement of their average rounded down, since
+// 255 - (510 - a - b + 1) / 2 = (a + b) / 2 rounded down. So averages of averages, each
+// rounded down, go on the complements, turned back at the end.
+QX2_AVX2 inline __m256i flipped(__m256i pixels) {
+    return _mm256_xor_si256(pixels, _mm256_set1_epi8(-1));
+}
+QX2_AVX2 inline __m256i flippedLoad(const std::uint32_t* from) {
+    return flipped(load(from));
 }
 
 // Columns [first, first + count) go run by run of eight; those before the first whole run and
@@ -110,27 +115,33 @@ QX2_AVX2 void blendRows(const std::uint32_t* top, const std::uint32_t* bottom, s
                         std::uint32_t* out, std::size_t count) {
     std::size_t x = 0;
     switch (weight) {
-        // A quarter, a half or three quarters: averages of averages, exact and without widening
-        // (a quarter of b is the average of a with the average of a and b).
-        case 64:
+        // A half, a quarter or three quarters: averages of averages, exact and without widening
+        // (a quarter of b on a is the average of a with the average of a and b).
+        case 128:
             for (; x + 8 <= count; x += 8) {
-                const __m256i a = load(top + x);
-                store(out + x, halfway(a, halfway(a, load(bottom + x))));
+                store(out + x,
+                      flipped(_mm256_avg_epu8(flippedLoad(top + x), flippedLoad(bottom + x))));
             }
             break;
-        case 128:
-            for (; x + 8 <= count; x += 8) store(out + x, halfway(load(top + x), load(bottom + x)));
+        case 64:
+            for (; x + 8 <= count; x += 8) {
+                const __m256i a = flippedLoad(top + x);
+                store(out + x,
+                      flipped(_mm256_avg_epu8(a, _mm256_avg_epu8(a, flippedLoad(bottom + x)))));
+            }
             break;
         case 192:
             for (; x + 8 <= count; x += 8) {
-                const __m256i b = load(bottom + x);
-                store(out + x, halfway(b, halfway(load(top + x), b)));
+                const __m256i b = flippedLoad(bottom + x);
+                store(out + x,
+                      flipped(_mm256_avg_epu8(b, _mm256_avg_epu8(flippedLoad(top + x), b))));
             }
             break;
         default: {
             const __m256i lanes = _mm256_set1_epi16(static_cast<short>(weight));
-            for (; x + 8 <= count; x += 8)
+            for (; x + 8 <= count; x += 8) {
                 store(out + x, blend(load(top + x), load(bottom + x), lanes));
+            }
             break;
         }
     }
@@ -144,10 +155,10 @@ QX2_AVX2 void blendRowPair(const std::uint32_t* top, const std::uint32_t* bottom
     if (weight == 64 && nextWeight == 192) {
         // A picture twice as high as its lines: both rows are a step from the lines' average.
         for (; x + 8 <= count; x += 8) {
-            const __m256i a = load(top + x), b = load(bottom + x);
-            const __m256i middle = halfway(a, b);
-            store(out + x, halfway(a, middle));
-            store(nextOut + x, halfway(b, middle));
+            const __m256i a = flippedLoad(top + x), b = flippedLoad(bottom + x);
+            const __m256i middle = _mm256_avg_epu8(a, b);
+            store(out + x, flipped(_mm256_avg_epu8(a, middle)));
+            store(nextOut + x, flipped(_mm256_avg_epu8(b, middle)));
         }
     } else if (weight % 64 == 0 || nextWeight % 64 == 0) {
         blendRows(top, bottom, weight, out, count);
