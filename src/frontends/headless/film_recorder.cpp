@@ -278,6 +278,9 @@ void FilmRecorder::make(Frame& frame) {
         // else there is left to the naming.
         if (!failed && !frame.file.open(frame.path, {.newNameOnly = true}) &&
             !frame.file.write(frame.bytes.data(), frame.bytes.size())) {
+            // On the disk here, side by side with the other frames, rather than when it takes
+            // its name; the naming syncs again (cheaply) and reports what fails.
+            ::fsync(frame.file.descriptor());
             frame.fileReady = true;
         } else {
             frame.file = OutputFile();
