@@ -182,6 +182,9 @@ constexpr Kernels kAvx2{blendColumns, pickColumns, blendRows, blendRowPair};
 }  // namespace
 
 const Kernels* vectorKernels() {
+    // The features are read first, so that the answer holds even when asked from a static
+    // object's constructor that runs before the run-time library's own.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
 }
 
