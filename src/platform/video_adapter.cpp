@@ -64,6 +64,7 @@ VideoAdapter::VideoAdapter(Adapter adapter) : adapter_(adapter), timing_(timingF
     for (auto& plane : planes) plane.assign(kPlaneSize, 0);
     formerCharacters.assign(kPlaneSize, 0);
     if (adapter_ == Adapter::mcga) mcgaGraphics_.assign(kPlaneSize, 0);
+    chooseDirectRoutes();
 }
 
 bool VideoAdapter::answersColourPorts() const {
@@ -94,7 +95,7 @@ bool VideoAdapter::decodes(std::uint32_t a) const {
     }
 }
 
-std::uint8_t VideoAdapter::readMemory(std::uint32_t a) const {
+std::uint8_t VideoAdapter::readRouted(std::uint32_t a) const {
     if (!decodes(a)) return 0xFF;
     if (adapter_ == Adapter::mda) {
         const std::uint32_t o = (a - 0xB0000) & 0x0FFF;
@@ -117,9 +118,9 @@ std::uint8_t VideoAdapter::readMemory(std::uint32_t a) const {
     return planes[readMapSelect()][o];
 }
 
-void VideoAdapter::writeMemory(std::uint32_t a, std::uint8_t value) {
+void VideoAdapter::writeRouted(std::uint32_t a, std::uint8_t value) {
     if (!decodes(a)) return;
-    noteWrite();
+    ++writeGeneration_;
     if (adapter_ == Adapter::mda || adapter_ == Adapter::cga) {
         const std::uint32_t o = adapter_ == Adapter::mda ? (a - 0xB0000) & 0x0FFF
                                                           : (a - 0xB8000) & 0x3FFF;
@@ -145,15 +146,176 @@ void VideoAdapter::writeMemory(std::uint32_t a, std::uint8_t value) {
     } else if (oddEven()) {
         selected &= (o & 1) ? 0b1010u : 0b0101u;
     }
-    for (int p = 0; p < 4; ++p) {
+    for (unsigned p = 0; p < 4; ++p) {
         if (selected & (1u << p)) store(p, o, value);
     }
 }
 
-void VideoAdapter::store(unsigned plane, std::uint32_t offset, std::uint8_t value) {
-    std::uint8_t& byte = planes[plane][offset];
-    if (plane == 0 && byte != value) formerCharacters[offset] = byte;
-    byte = value;
+void VideoAdapter::chooseDirectRoutes() {
+    directReads_ = directWrites_ = {};
+    switch (adapter_) {
+        case Adapter::mda: directReads_ = directWrites_ = {0xB0000, 0x8000, 0x0FFF, 1, 0}; return;
+        case Adapter::cga: directReads_ = directWrites_ = {0xB8000, 0x8000, 0x3FFF, 1, 0}; return;
+        // Its text memory only: A0000h is the graphics memory, which in mode 13h is copied
+        // to the planes as well.
+        case Adapter::mcga: directReads_ = directWrites_ = {0xB8000, 0x8000, 0x7FFF, 1, 0}; return;
+        default: break;
+    }
+    static constexpr std::uint32_t kFirst[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+    static constexpr std::uint32_t kSpan[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+    const auto map = static_cast<std::size_t>(memoryMap());
+    const auto readMap = static_cast<unsigned>(readMapSelect());
+    const unsigned mask = mapMask();
+    DirectRoute reads{kFirst[map], kSpan[map], 0xFFFF, 0, 0};
+    DirectRoute writes = reads;
+    bool writesDirect = false;
+    if (chain4()) {
+        reads.planeBits = writes.planeBits = 3;
+        writesDirect = mask == 0x0F;
+    } else if (oddEven()) {
+        reads.planeBits = writes.planeBits = 1;
+        reads.fixedPlane = readMap & 2u;
+        writes.fixedPlane = (mask & 0x04u) ? 2 : 0;
+        writesDirect = mask == 0x03 || mask == 0x0C;
+    } else {
+        reads.fixedPlane = readMap;
+        writes.fixedPlane = mask == 1 ? 0 : mask == 2 ? 1 : mask == 4 ? 2 : 3;
+        writesDirect = mask != 0 && (mask & (mask - 1)) == 0;
+    }
+    directReads_ = reads;
+    if (writesDirect) directWrites_ = writes;
+}
+
+namespace {
+
+// The plane's byte where `take` is FFh, else `old`.
+constexpr std::uint8_t select(std::uint8_t take, std::uint8_t byte, std::uint8_t old) {
+    return static_cast<std::uint8_t>((byte & take) | (old & ~take));
+}
+
+// `former` takes each character that a new one replaces.
+constexpr std::uint8_t formerAfter(std::uint8_t was, std::uint8_t old, std::uint8_t value) {
+    return select(value != old ? 0xFF : 0x00, old, was);
+}
+
+// The loops below are selects over whole runs, without branches, so that they vectorise;
+// `take` (kTakes) marks the bytes that fall to a plane.
+
+// A run that all goes to one plane.
+template <bool TrackFormer>
+void storeAll(std::uint8_t* __restrict plane, std::uint8_t* __restrict former,
+              const std::uint8_t* __restrict bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if constexpr (TrackFormer) former[i] = formerAfter(former[i], plane[i], bytes[i]);
+        plane[i] = bytes[i];
+    }
+}
+
+// A run shared by two planes (odd/even): `low` takes the bytes `take` marks, `high` the others.
+template <bool TrackFormer>
+void storePair(std::uint8_t* __restrict low, std::uint8_t* __restrict high,
+               std::uint8_t* __restrict former, const std::uint8_t* __restrict bytes,
+               const std::uint8_t* __restrict take, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t value = select(take[i], bytes[i], low[i]);
+        if constexpr (TrackFormer) former[i] = formerAfter(former[i], low[i], value);
+        low[i] = value;
+        high[i] = select(take[i], high[i], bytes[i]);
+    }
+}
+
+// One of the planes that share a run (chain-4).
+template <bool TrackFormer>
+void storeShare(std::uint8_t* __restrict plane, std::uint8_t* __restrict former,
+                const std::uint8_t* __restrict bytes, const std::uint8_t* __restrict take,
+                std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t value = select(take[i], bytes[i], plane[i]);
+        if constexpr (TrackFormer) former[i] = formerAfter(former[i], plane[i], value);
+        plane[i] = value;
+    }
+}
+
+// kTakes[t] marks with FFh the bytes i of a stretch with (i & planeBits) == phase, for t =
+// planeBits - 1 + phase (planeBits 1 or 3): a plane's share of a run repeats every four bytes.
+constexpr std::size_t kStretch = 256;
+using TakeTable = std::array<std::uint8_t, kStretch>;
+constexpr std::array<TakeTable, 6> kTakes = [] {
+    std::array<TakeTable, 6> tables{};
+    for (unsigned bits : {1u, 3u}) {
+        for (unsigned phase = 0; phase <= bits; ++phase) {
+            for (std::size_t i = 0; i < kStretch; ++i) {
+                tables[bits - 1 + phase][i] = (i & bits) == phase ? 0xFF : 0x00;
+            }
+        }
+    }
+    return tables;
+}();
+
+// The table for the bytes of plane bits `ours` in a run from `offset`.
+const std::uint8_t* takeFor(unsigned planeBits, unsigned ours, std::uint32_t offset) {
+    return kTakes[planeBits - 1 + ((ours - offset) & planeBits)].data();
+}
+
+}  // namespace
+
+void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count) {
+    const unsigned bits = directWrites_.planeBits;
+    const unsigned fixed = directWrites_.fixedPlane;
+    std::uint8_t* former = &formerCharacters[offset];
+    if (bits == 0) {
+        std::uint8_t* plane = &planes[fixed][offset];
+        if (fixed == 0) {
+            storeAll<true>(plane, former, bytes, count);
+        } else {
+            storeAll<false>(plane, nullptr, bytes, count);
+        }
+        return;
+    }
+    for (std::size_t done = 0; done < count; done += kStretch) {
+        const std::size_t n = std::min(kStretch, count - done);
+        const auto at = static_cast<std::uint32_t>(offset + done);
+        if (bits == 1) {
+            std::uint8_t* low = &planes[fixed][at];
+            std::uint8_t* high = &planes[fixed + 1][at];
+            const std::uint8_t* take = takeFor(1, 0, at);
+            if (fixed == 0) {
+                storePair<true>(low, high, former + done, bytes + done, take, n);
+            } else {
+                storePair<false>(low, high, nullptr, bytes + done, take, n);
+            }
+            continue;
+        }
+        for (unsigned plane = 0; plane < 4; ++plane) {
+            const std::uint8_t* take = takeFor(3, plane, at);
+            if (plane == 0) {
+                storeShare<true>(&planes[0][at], former + done, bytes + done, take, n);
+            } else {
+                storeShare<false>(&planes[plane][at], nullptr, bytes + done, take, n);
+            }
+        }
+    }
+}
+
+void VideoAdapter::writeBlock(std::uint32_t a, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::uint32_t o = a - directWrites_.first;
+        if (o >= directWrites_.span) {
+            writeRouted(a++, *bytes++);
+            --count;
+            continue;
+        }
+        // As far as the direct range goes without the offset wrapping around.
+        const std::uint32_t offset = o & directWrites_.offsetMask;
+        const std::size_t run =
+            std::min<std::size_t>({count, std::size_t{directWrites_.span - o},
+                                   std::size_t{directWrites_.offsetMask} + 1 - offset});
+        ++writeGeneration_;
+        writeDirect(offset, bytes, run);
+        a += static_cast<std::uint32_t>(run);
+        bytes += run;
+        count -= run;
+    }
 }
 
 bool VideoAdapter::handlesPort(std::uint16_t port) const {
@@ -224,7 +386,7 @@ void VideoAdapter::advanceTo(Nanoseconds now) {
         latched.presetRowScan = presetRowScan();
     }
     if (panCrossed) latched.pelPanning = pelPanning();
-    if (!(latched == before)) noteWrite();
+    if (!(latched == before)) ++writeGeneration_;
     latchedUpTo_ = now;
 }
 
@@ -283,10 +445,12 @@ void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds
         case 0x3C4: sequencerIndex = value; break;
         case 0x3C5:
             if (sequencerIndex < sequencer.size()) sequencer[sequencerIndex] = value;
+            chooseDirectRoutes();
             break;
         case 0x3CE: graphicsIndex = value; break;
         case 0x3CF:
             if (graphicsIndex < graphics.size()) graphics[graphicsIndex] = value;
+            chooseDirectRoutes();
             break;
         case 0x3C2: miscOutput = value; break;
         case 0x3C6: pelMask = value; break;
@@ -365,6 +529,7 @@ void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
     }
     latched = {};
     latched.pelPanning = pelPanning();
+    chooseDirectRoutes();
 }
 
 void VideoAdapter::programMode13h(bool clearMemory) {
@@ -386,6 +551,7 @@ void VideoAdapter::programMode13h(bool clearMemory) {
         if (adapter_ == Adapter::mcga) std::fill(mcgaGraphics_.begin(), mcgaGraphics_.end(), 0);
     }
     latched = {};
+    chooseDirectRoutes();
 }
 
 void VideoAdapter::loadFont(const std::uint8_t* glyphs, int count, int firstCode, int height,
