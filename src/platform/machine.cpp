@@ -121,9 +121,7 @@ void Machine::readBlock(std::uint32_t linear, std::uint8_t* bytes, std::size_t c
         if (at < 0xA0000 || at >= 0xC0000) {
             std::memcpy(bytes, &memory_[at], run);
         } else {
-            for (std::size_t i = 0; i < run; ++i) {
-                bytes[i] = video_.readMemory(at + static_cast<std::uint32_t>(i));
-            }
+            video_.readBlock(at, bytes, run);
         }
         bytes += run;
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qx2 {
 namespace {
@@ -153,6 +154,7 @@ void VideoAdapter::writeRouted(std::uint32_t a, std::uint8_t value) {
 
 void VideoAdapter::chooseDirectRoutes() {
     directReads_ = directWrites_ = {};
+    if (!directRoutesAllowed_) return;
     switch (adapter_) {
         case Adapter::mda: directReads_ = directWrites_ = {0xB0000, 0x8000, 0x0FFF, 1, 0}; return;
         case Adapter::cga: directReads_ = directWrites_ = {0xB8000, 0x8000, 0x3FFF, 1, 0}; return;
@@ -294,6 +296,32 @@ void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, 
                 storeShare<false>(&planes[plane][at], nullptr, bytes + done, take, n);
             }
         }
+    }
+}
+
+void VideoAdapter::readBlock(std::uint32_t a, std::uint8_t* bytes, std::size_t count) const {
+    const DirectRoute& route = directReads_;
+    while (count > 0) {
+        const std::uint32_t o = a - route.first;
+        if (o >= route.span) {
+            *bytes++ = readRouted(a++);
+            --count;
+            continue;
+        }
+        const std::uint32_t offset = o & route.offsetMask;
+        const std::size_t run = std::min<std::size_t>(
+            {count, std::size_t{route.span - o}, std::size_t{route.offsetMask} + 1 - offset});
+        if (route.planeBits == 0) {
+            std::memcpy(bytes, &planes[route.fixedPlane][offset], run);
+        } else {
+            for (std::size_t i = 0; i < run; ++i) {
+                const auto at = static_cast<std::uint32_t>(offset + i);
+                bytes[i] = planes[route.plane(at)][at];
+            }
+        }
+        a += static_cast<std::uint32_t>(run);
+        bytes += run;
+        count -= run;
     }
 }
 

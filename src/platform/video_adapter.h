@@ -71,9 +71,16 @@ public:
         }
         writeRouted(linearAddress, value);
     }
-    // `count` bytes to consecutive addresses from `linearAddress`, as that many writeMemory
-    // calls in order would leave them.
+    // `count` bytes at consecutive addresses from `linearAddress`, as that many readMemory or
+    // writeMemory calls in order would read or leave them.
+    void readBlock(std::uint32_t linearAddress, std::uint8_t* bytes, std::size_t count) const;
     void writeBlock(std::uint32_t linearAddress, const std::uint8_t* bytes, std::size_t count);
+    // Plain accesses (see DirectRoute) go straight to their plane; turned off, every access
+    // reads the registers on its way, for comparing the two.
+    void useDirectRoutes(bool use) {
+        directRoutesAllowed_ = use;
+        chooseDirectRoutes();
+    }
 
     // Port access; returns false for a port the adapter does not answer.
     bool handlesPort(std::uint16_t port) const;
@@ -228,6 +235,7 @@ private:
     std::vector<std::uint8_t> mcgaGraphics_;  // MCGA: the 64 KB at A0000h
     DirectRoute directReads_;
     DirectRoute directWrites_;
+    bool directRoutesAllowed_ = true;
 };
 
 }  // namespace qx2
