@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
+    __has_attribute(target_clones)
+#define QX2_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define QX2_WIDE_VECTORS
+#endif
 
 namespace qx2 {
 namespace {
@@ -97,6 +105,10 @@ bool VideoAdapter::decodes(std::uint32_t a) const {
 }
 
 std::uint8_t VideoAdapter::readRouted(std::uint32_t a) const {
+    if (routesForgotten_) {
+        chooseDirectRoutes();
+        return readMemory(a);
+    }
     if (!decodes(a)) return 0xFF;
     if (adapter_ == Adapter::mda) {
         const std::uint32_t o = (a - 0xB0000) & 0x0FFF;
@@ -120,6 +132,11 @@ std::uint8_t VideoAdapter::readRouted(std::uint32_t a) const {
 }
 
 void VideoAdapter::writeRouted(std::uint32_t a, std::uint8_t value) {
+    if (routesForgotten_) {
+        chooseDirectRoutes();
+        writeMemory(a, value);
+        return;
+    }
     if (!decodes(a)) return;
     ++writeGeneration_;
     if (adapter_ == Adapter::mda || adapter_ == Adapter::cga) {
@@ -152,7 +169,8 @@ void VideoAdapter::writeRouted(std::uint32_t a, std::uint8_t value) {
     }
 }
 
-void VideoAdapter::chooseDirectRoutes() {
+void VideoAdapter::chooseDirectRoutes() const {
+    routesForgotten_ = false;
     directReads_ = directWrites_ = {};
     if (!directRoutesAllowed_) return;
     switch (adapter_) {
@@ -200,25 +218,30 @@ constexpr std::uint8_t formerAfter(std::uint8_t was, std::uint8_t old, std::uint
     return select(value != old ? 0xFF : 0x00, old, was);
 }
 
-// The loops below are selects over whole runs, without branches, so that they vectorise;
-// `take` (kTakes) marks the bytes that fall to a plane.
+// The loops below are selects over blocks of a fixed width, without branches, so that each
+// block is whole vectors; `take` (kTakes) marks the bytes that fall to a plane. Storing a
+// block's bytes a second time leaves what storing them once does (former characters included,
+// since the bytes are then the same), which lets a run end with a block laid over its last bytes.
 
-// A run that all goes to one plane.
-template <bool TrackFormer>
-void storeAll(std::uint8_t* __restrict plane, std::uint8_t* __restrict former,
-              const std::uint8_t* __restrict bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
+// A block that all goes to one plane.
+template <bool TrackFormer, std::size_t Width>
+[[gnu::always_inline]] inline void storeAll(std::uint8_t* __restrict plane,
+                                            std::uint8_t* __restrict former,
+                                            const std::uint8_t* __restrict bytes) {
+    for (std::size_t i = 0; i < Width; ++i) {
         if constexpr (TrackFormer) former[i] = formerAfter(former[i], plane[i], bytes[i]);
         plane[i] = bytes[i];
     }
 }
 
-// A run shared by two planes (odd/even): `low` takes the bytes `take` marks, `high` the others.
-template <bool TrackFormer>
-void storePair(std::uint8_t* __restrict low, std::uint8_t* __restrict high,
-               std::uint8_t* __restrict former, const std::uint8_t* __restrict bytes,
-               const std::uint8_t* __restrict take, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
+// A block shared by two planes (odd/even): `low` takes the bytes `take` marks, `high` the others.
+template <bool TrackFormer, std::size_t Width>
+[[gnu::always_inline]] inline void storePair(std::uint8_t* __restrict low,
+                                             std::uint8_t* __restrict high,
+                                             std::uint8_t* __restrict former,
+                                             const std::uint8_t* __restrict bytes,
+                                             const std::uint8_t* __restrict take) {
+    for (std::size_t i = 0; i < Width; ++i) {
         const std::uint8_t value = select(take[i], bytes[i], low[i]);
         if constexpr (TrackFormer) former[i] = formerAfter(former[i], low[i], value);
         low[i] = value;
@@ -226,15 +249,35 @@ void storePair(std::uint8_t* __restrict low, std::uint8_t* __restrict high,
     }
 }
 
-// One of the planes that share a run (chain-4).
-template <bool TrackFormer>
-void storeShare(std::uint8_t* __restrict plane, std::uint8_t* __restrict former,
-                const std::uint8_t* __restrict bytes, const std::uint8_t* __restrict take,
-                std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
+// One of the planes that share a block (chain-4).
+template <bool TrackFormer, std::size_t Width>
+[[gnu::always_inline]] inline void storeShare(std::uint8_t* __restrict plane,
+                                              std::uint8_t* __restrict former,
+                                              const std::uint8_t* __restrict bytes,
+                                              const std::uint8_t* __restrict take) {
+    for (std::size_t i = 0; i < Width; ++i) {
         const std::uint8_t value = select(take[i], bytes[i], plane[i]);
         if constexpr (TrackFormer) former[i] = formerAfter(former[i], plane[i], value);
         plane[i] = value;
+    }
+}
+
+// Calls block(i, width) to cover [0, count) with blocks of fixed widths; where they do not fit
+// the count, the last is laid over the end.
+template <typename Block>
+[[gnu::always_inline]] inline void inBlocks(std::size_t count, Block block) {
+    using Wide = std::integral_constant<std::size_t, 32>;
+    using Narrow = std::integral_constant<std::size_t, 16>;
+    using Single = std::integral_constant<std::size_t, 1>;
+    if (count >= Wide::value) {
+        std::size_t i = 0;
+        for (; i + Wide::value <= count; i += Wide::value) block(i, Wide{});
+        if (i < count) block(count - Wide::value, Wide{});
+    } else if (count >= Narrow::value) {
+        block(0, Narrow{});
+        block(count - Narrow::value, Narrow{});
+    } else {
+        for (std::size_t i = 0; i < count; ++i) block(i, Single{});
     }
 }
 
@@ -259,44 +302,66 @@ const std::uint8_t* takeFor(unsigned planeBits, unsigned ours, std::uint32_t off
     return kTakes[planeBits - 1 + ((ours - offset) & planeBits)].data();
 }
 
-}  // namespace
-
-void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count) {
-    const unsigned bits = directWrites_.planeBits;
-    const unsigned fixed = directWrites_.fixedPlane;
-    std::uint8_t* former = &formerCharacters[offset];
-    if (bits == 0) {
-        std::uint8_t* plane = &planes[fixed][offset];
-        if (fixed == 0) {
-            storeAll<true>(plane, former, bytes, count);
+// The run's bytes into the planes a direct route names (see DirectRoute), from `offset`, with
+// the widest vectors the processor has where the compiler can choose them at run time.
+QX2_WIDE_VECTORS void storeRuns(std::uint8_t* const* planes, std::uint8_t* former,
+                                unsigned planeBits, unsigned fixedPlane, std::uint32_t offset,
+                                const std::uint8_t* bytes, std::size_t count) {
+    if (planeBits == 0) {
+        std::uint8_t* plane = planes[fixedPlane] + offset;
+        if (fixedPlane == 0) {
+            inBlocks(count, [&](std::size_t i, auto width) {
+                storeAll<true, width>(plane + i, former + offset + i, bytes + i);
+            });
         } else {
-            storeAll<false>(plane, nullptr, bytes, count);
+            inBlocks(count, [&](std::size_t i, auto width) {
+                storeAll<false, width>(plane + i, nullptr, bytes + i);
+            });
         }
         return;
     }
     for (std::size_t done = 0; done < count; done += kStretch) {
         const std::size_t n = std::min(kStretch, count - done);
         const auto at = static_cast<std::uint32_t>(offset + done);
-        if (bits == 1) {
-            std::uint8_t* low = &planes[fixed][at];
-            std::uint8_t* high = &planes[fixed + 1][at];
+        const std::uint8_t* from = bytes + done;
+        if (planeBits == 1) {
+            std::uint8_t* low = planes[fixedPlane] + at;
+            std::uint8_t* high = planes[fixedPlane + 1] + at;
             const std::uint8_t* take = takeFor(1, 0, at);
-            if (fixed == 0) {
-                storePair<true>(low, high, former + done, bytes + done, take, n);
+            if (fixedPlane == 0) {
+                inBlocks(n, [&](std::size_t i, auto width) {
+                    storePair<true, width>(low + i, high + i, former + at + i, from + i, take + i);
+                });
             } else {
-                storePair<false>(low, high, nullptr, bytes + done, take, n);
+                inBlocks(n, [&](std::size_t i, auto width) {
+                    storePair<false, width>(low + i, high + i, nullptr, from + i, take + i);
+                });
             }
             continue;
         }
         for (unsigned plane = 0; plane < 4; ++plane) {
+            std::uint8_t* target = planes[plane] + at;
             const std::uint8_t* take = takeFor(3, plane, at);
             if (plane == 0) {
-                storeShare<true>(&planes[0][at], former + done, bytes + done, take, n);
+                inBlocks(n, [&](std::size_t i, auto width) {
+                    storeShare<true, width>(target + i, former + at + i, from + i, take + i);
+                });
             } else {
-                storeShare<false>(&planes[plane][at], nullptr, bytes + done, take, n);
+                inBlocks(n, [&](std::size_t i, auto width) {
+                    storeShare<false, width>(target + i, nullptr, from + i, take + i);
+                });
             }
         }
     }
+}
+
+}  // namespace
+
+void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count) {
+    std::uint8_t* const planeData[4] = {planes[0].data(), planes[1].data(), planes[2].data(),
+                                        planes[3].data()};
+    storeRuns(planeData, formerCharacters.data(), directWrites_.planeBits,
+              directWrites_.fixedPlane, offset, bytes, count);
 }
 
 void VideoAdapter::readBlock(std::uint32_t a, std::uint8_t* bytes, std::size_t count) const {
@@ -395,6 +460,10 @@ Nanoseconds VideoAdapter::nextFrameStart(Nanoseconds now) const {
 
 void VideoAdapter::advanceTo(Nanoseconds now) {
     if (now <= latchedUpTo_) return;
+    if (now < nextLatchPoint_) {  // no latch point in between
+        latchedUpTo_ = now;
+        return;
+    }
     const Nanoseconds syncStart =
         static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;
     const Nanoseconds syncEnd = static_cast<Nanoseconds>(timing_.retraceEndLine) * timing_.line;
@@ -416,6 +485,13 @@ void VideoAdapter::advanceTo(Nanoseconds now) {
     if (panCrossed) latched.pelPanning = pelPanning();
     if (!(latched == before)) ++writeGeneration_;
     latchedUpTo_ = now;
+    // The first latch point after now: either edge of the sync, whichever comes first.
+    const Nanoseconds frameStart = now - now % timing_.frame;
+    auto after = [&](Nanoseconds offsetInFrame) {
+        const Nanoseconds t = frameStart + offsetInFrame;
+        return t > now ? t : t + timing_.frame;
+    };
+    nextLatchPoint_ = std::min(after(syncStart), after(syncEnd));
 }
 
 std::uint8_t VideoAdapter::readPort(std::uint16_t port, Nanoseconds now) {
@@ -454,7 +530,7 @@ std::uint8_t VideoAdapter::readPort(std::uint16_t port, Nanoseconds now) {
 
 void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds now) {
     advanceTo(now);
-    noteWrite();
+    ++writeGeneration_;
     switch (port) {
         case 0x3D4: case 0x3B4: crtcIndex = value; break;
         case 0x3D5: case 0x3B5:
@@ -473,12 +549,12 @@ void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds
         case 0x3C4: sequencerIndex = value; break;
         case 0x3C5:
             if (sequencerIndex < sequencer.size()) sequencer[sequencerIndex] = value;
-            chooseDirectRoutes();
+            if (sequencerIndex == 2 || sequencerIndex == 4) forgetDirectRoutes();  // mask, mode
             break;
         case 0x3CE: graphicsIndex = value; break;
         case 0x3CF:
             if (graphicsIndex < graphics.size()) graphics[graphicsIndex] = value;
-            chooseDirectRoutes();
+            if (graphicsIndex == 4 || graphicsIndex == 6) forgetDirectRoutes();  // read map, map
             break;
         case 0x3C2: miscOutput = value; break;
         case 0x3C6: pelMask = value; break;
@@ -504,7 +580,7 @@ void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds
 }
 
 void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
-    noteWrite();
+    ++writeGeneration_;
     mode13h = false;
     const bool mono = mode == 7;
     switch (adapter_) {
@@ -561,7 +637,7 @@ void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
 }
 
 void VideoAdapter::programMode13h(bool clearMemory) {
-    noteWrite();
+    ++writeGeneration_;
     mode13h = true;
     crtc = kVgaMode13Crtc;
     miscOutput = 0x63;
@@ -587,7 +663,7 @@ void VideoAdapter::loadFont(const std::uint8_t* glyphs, int count, int firstCode
     static constexpr std::uint32_t kBlockOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
                                                       0x2000, 0x6000, 0xA000, 0xE000};
     const std::uint32_t base = kBlockOffset[block & 7];
-    noteWrite();
+    ++writeGeneration_;
     for (int c = 0; c < count; ++c) {
         const std::uint32_t slot = base + static_cast<std::uint32_t>(firstCode + c) * 32;
         for (int line = 0; line < 32; ++line) {
@@ -598,7 +674,7 @@ void VideoAdapter::loadFont(const std::uint8_t* glyphs, int count, int firstCode
 }
 
 void VideoAdapter::setCharHeight(int height, int rows) {
-    noteWrite();
+    ++writeGeneration_;
     crtc[0x09] = static_cast<std::uint8_t>((crtc[0x09] & 0xE0) | ((height - 1) & 0x1F));
     const int lastLine = rows * height - 1;
     crtc[0x12] = static_cast<std::uint8_t>(lastLine & 0xFF);
@@ -611,7 +687,7 @@ void VideoAdapter::setCharHeight(int height, int rows) {
 
 void VideoAdapter::loadDefaultPalette(bool monochrome, bool forMode13h) {
     if (!hasDac()) return;
-    noteWrite();
+    ++writeGeneration_;
     if (forMode13h) {
         // The BIOS's 256-colour default: 16 colours, a grey ramp, hue wheels, black.
         for (int i = 0; i < 16; ++i) {
@@ -667,36 +743,36 @@ void VideoAdapter::loadDefaultPalette(bool monochrome, bool forMode13h) {
 }
 
 void VideoAdapter::setCursorLocation(std::uint16_t location) {
-    noteWrite();
+    ++writeGeneration_;
     crtc[0x0E] = static_cast<std::uint8_t>(location >> 8);
     crtc[0x0F] = static_cast<std::uint8_t>(location & 0xFF);
 }
 
 void VideoAdapter::setCursorShape(int startLine, int endLine, bool disabled) {
-    noteWrite();
+    ++writeGeneration_;
     crtc[0x0A] = static_cast<std::uint8_t>((disabled ? 0x20 : 0x00) | (startLine & 0x1F));
     crtc[0x0B] = static_cast<std::uint8_t>(endLine & 0x1F);
 }
 
 void VideoAdapter::setStartAddress(std::uint16_t address) {
-    noteWrite();
+    ++writeGeneration_;
     crtc[0x0C] = static_cast<std::uint8_t>(address >> 8);
     crtc[0x0D] = static_cast<std::uint8_t>(address & 0xFF);
 }
 
 void VideoAdapter::setBlinkEnabled(bool blink) {
-    noteWrite();
+    ++writeGeneration_;
     attribute[0x10] = static_cast<std::uint8_t>((attribute[0x10] & ~0x08) | (blink ? 0x08 : 0x00));
     modeSelect = static_cast<std::uint8_t>((modeSelect & ~0x20) | (blink ? 0x20 : 0x00));
 }
 
 void VideoAdapter::setModeSelect(std::uint8_t value) {
-    noteWrite();
+    ++writeGeneration_;
     modeSelect = value;
 }
 
 void VideoAdapter::selectCharacterMaps(std::uint8_t value) {
-    noteWrite();
+    ++writeGeneration_;
     sequencer[3] = value;
 }
 

@@ -215,7 +215,12 @@ private:
         unsigned fixedPlane = 0;
         unsigned plane(std::uint32_t offset) const { return (offset & planeBits) | fixedPlane; }
     };
-    void chooseDirectRoutes();
+    void chooseDirectRoutes() const;
+    // A register that steers the routes changed: they are chosen again at the next access.
+    void forgetDirectRoutes() {
+        directReads_.span = directWrites_.span = 0;
+        routesForgotten_ = true;
+    }
     std::uint8_t readRouted(std::uint32_t linearAddress) const;
     void writeRouted(std::uint32_t linearAddress, std::uint8_t value);
     void writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count);
@@ -231,10 +236,13 @@ private:
     Adapter adapter_;
     VideoTiming timing_;
     Nanoseconds latchedUpTo_ = 0;
+    Nanoseconds nextLatchPoint_ = 0;  // after latchedUpTo_, none before this
     std::uint64_t writeGeneration_ = 0;
     std::vector<std::uint8_t> mcgaGraphics_;  // MCGA: the 64 KB at A0000h
-    DirectRoute directReads_;
-    DirectRoute directWrites_;
+    // Caches of what the registers say, chosen again on reads too.
+    mutable DirectRoute directReads_;
+    mutable DirectRoute directWrites_;
+    mutable bool routesForgotten_ = false;
     bool directRoutesAllowed_ = true;
 };
 

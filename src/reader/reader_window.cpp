@@ -270,16 +270,26 @@ void drawPage() {
     const int columns = a.windowColumns;
     const std::uint8_t attribute = a.textAttribute;
     const std::uint16_t blank = makeWord(attribute, kBlank);
-    // A row is composed here and put on the screen at once; it takes at most one byte of text a
-    // column and the line feed after them.
+    // The text is read ahead a page at a time. A row is composed in `cells` and put on the
+    // screen at once; it takes at most one byte of text a column and the line feed after them.
+    std::uint8_t page[2048];
+    std::uint32_t pageStart = 0, pageEnd = 0;  // the indexes `page` holds
+    auto textAt = [&](std::uint32_t from, std::uint32_t count) {
+        if (from < pageStart || from + count > pageEnd) {
+            const std::uint32_t n = std::min<std::uint32_t>(last - from + 1, sizeof page);
+            textBytes(a, from, page, n);
+            pageStart = from;
+            pageEnd = from + n;
+        }
+        return page + (from - pageStart);
+    };
     std::uint16_t cells[256];
-    std::uint8_t text[257];
     std::uint32_t p = a.topOffset;
     for (int row = a.windowTop; row < a.windowTop + a.windowRows; ++row) {
         const std::uint32_t available = p <= last ? last - p + 1 : 0;
         const std::uint32_t have =
             std::min(available, static_cast<std::uint32_t>(columns) + 1);
-        textBytes(a, p, text, have);
+        const std::uint8_t* text = have > 0 ? textAt(p, have) : page;
         std::uint32_t used = 0;
         int column = 0;
         bool lineEnded = false;
@@ -320,11 +330,11 @@ void drawPage() {
         if (!lineEnded) {
             // The row is full: the rest of this line is cut off.
             while (p <= last) {
-                const std::uint32_t n = std::min<std::uint32_t>(last - p + 1, sizeof text);
-                textBytes(a, p, text, n);
-                const auto* end = static_cast<const std::uint8_t*>(std::memchr(text, kLineFeed, n));
+                const std::uint32_t n = std::min<std::uint32_t>(last - p + 1, 256);
+                const std::uint8_t* chunk = textAt(p, n);
+                const auto* end = static_cast<const std::uint8_t*>(std::memchr(chunk, kLineFeed, n));
                 if (end) {
-                    p += static_cast<std::uint32_t>(end - text) + 1;
+                    p += static_cast<std::uint32_t>(end - chunk) + 1;
                     break;
                 }
                 p += n;
