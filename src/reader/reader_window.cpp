@@ -293,9 +293,10 @@ void drawPage() {
         std::uint32_t used = 0;
         int column = 0;
         bool lineEnded = false;
+        // Blanks where no text comes: after the line's end or the text's, and for tabs.
+        std::fill(cells, cells + columns, blank);
         while (column < columns) {
             if (used == have) {  // past the last byte
-                std::fill(cells + column, cells + columns, blank);
                 lineEnded = true;
                 break;
             }
@@ -317,11 +318,8 @@ void drawPage() {
             if (plain == room) continue;
             const std::uint8_t b = text[used++];
             if (b == kTab) {
-                const int blanks = std::min(8 - column % 8, columns - column);
-                std::fill(cells + column, cells + column + blanks, blank);
-                column += blanks;
+                column += std::min(8 - column % 8, columns - column);
             } else {  // the line feed
-                std::fill(cells + column, cells + columns, blank);
                 lineEnded = true;
                 break;
             }
