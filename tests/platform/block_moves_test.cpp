@@ -54,7 +54,7 @@ Outcome moved(const BlockCase& c, Move move, bool asBlock) {
     std::vector<std::uint8_t> bytes(move == Move::words ? 2 * c.count : c.count);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = move == Move::fill ? 0xA7 : pattern(i);
-    std::vector<std::uint16_t> words(c.count);
+    std::vector<std::uint16_t> words(move == Move::words ? c.count : 0);
     for (std::size_t i = 0; i < words.size(); ++i)
         words[i] = makeWord(bytes[2 * i + 1], bytes[2 * i]);
     if (asBlock) {
