@@ -35,6 +35,9 @@ constexpr Nanoseconds kCloseGrace = 250'000'000;
 constexpr int kForcedStopStatus = 1;
 // While the program is busy, host events are fetched at most this often.
 constexpr Nanoseconds kBusyPumpInterval = 1'000'000;
+// Until the window is made, the program is looked at this often for its first change to the
+// display, so that the window can be made while the program waits for the refresh it shows.
+constexpr Nanoseconds kOpeningWatch = 1'000'000;
 
 bool environmentSet(const char* name) {
     const char* value = std::getenv(name);
@@ -90,8 +93,13 @@ public:
         // Input that arrives while the program is busy waits for it, but not for long.
         pumpEvents(machine, true);
         input_.handOverdue(machine);
-        openIfDisplayChanged(machine);
-        if (window_ && !closing_) present(machine);
+        if (!shown_ && machine.now() < refreshAt_) {
+            // A look before the refresh: open the window now, draw in it at the refresh.
+            prepareWindow(machine);
+        } else {
+            openIfDisplayChanged(machine);
+            if (window_ && !closing_) present(machine);
+        }
         scheduleNext(machine);
     }
 
@@ -113,7 +121,7 @@ public:
     // What to remember for the next run: the size the window has (or last had before going
     // fullscreen) and the scaling mode. Nothing while no window was opened.
     std::optional<WindowMemory> memory() {
-        if (!window_) return std::nullopt;
+        if (!shown_) return std::nullopt;
         WindowMemory memory = memory_;
         memory.integerScaling = integer_;
         if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
@@ -130,7 +138,20 @@ public:
 private:
     // ---- The window.
 
+    // Shows the program's picture in the window once the program has changed the display,
+    // making the window now if it was not made before.
     void openIfDisplayChanged(Machine& machine) {
+        if (shown_ || closing_) return;
+        prepareWindow(machine);
+        if (!window_) return;
+        shown_ = true;
+        watch_.reset();
+        present(machine);
+    }
+
+    // Makes the window and puts it on the screen once the program has changed the display; its
+    // first picture follows at the next refresh, which is often later than this.
+    void prepareWindow(Machine& machine) {
         if (window_ || closing_ || !machine.displayChangedSinceStart()) return;
         scanOut(machine.display(), picture_);
         SDL_Rect usable{0, 0, 0, 0};
@@ -172,8 +193,6 @@ private:
         }
         SDL_ShowWindow(window_);
         SDL_StartTextInput();
-        watch_.reset();
-        present(machine);
     }
 
     // For the title bar, the task bar and the window switcher.
@@ -213,7 +232,9 @@ private:
     // address, preset row and panning for the coming refresh have all been latched.
     void scheduleNext(Machine& machine) {
         refreshesHeld_ = false;
-        Nanoseconds next = nextRefresh(machine);
+        refreshAt_ = nextRefresh(machine);
+        Nanoseconds next = refreshAt_;
+        if (!window_) next = std::min(next, machine.now() + kOpeningWatch);
         if (closing_) next = closeAt_ + kCloseGrace;
         machine.setHostDeadline(next);
     }
@@ -234,7 +255,7 @@ private:
     // or input) or by blinking: when the coming refresh would show nothing new, skip refreshes
     // up to the next blink, so that an idle program wakes only for its timer.
     void holdRefreshesWhileStill(Machine& machine) {
-        if (!window_ || closing_ || redraw_) return;
+        if (!shown_ || closing_ || redraw_) return;
         const VideoTiming& timing = machine.video().timing();
         const std::uint64_t refresh = nextRefresh(machine) / timing.frame;
         const DisplayFrame& coming = machine.displayAt(refresh);
@@ -629,6 +650,8 @@ private:
     IconImage icon_;
     bool stats_;
     SDL_Window* window_ = nullptr;
+    bool shown_ = false;  // the window shows the program's picture (it opens a little before)
+    Nanoseconds refreshAt_ = 0;  // the refresh the host deadline is for, or comes before
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     // Sharp scaling with a renderer: the picture scaled to the area, here and in a texture.
