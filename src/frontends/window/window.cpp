@@ -401,8 +401,15 @@ private:
         const int pitch = target->pitch / static_cast<int>(sizeof(std::uint32_t));
         std::uint32_t* areaPixels = pixels + static_cast<std::ptrdiff_t>(area.y) * pitch + area.x;
         if (whole) {
+            // Black around the picture; the picture's area is drawn over whole.
             for (int y = 0; y < target->h; ++y) {
-                std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, target->w, 0u);
+                std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+                if (y < area.y || y >= area.y + area.height) {
+                    std::fill_n(row, target->w, 0u);
+                } else {
+                    std::fill_n(row, area.x, 0u);
+                    std::fill(row + area.x + area.width, row + target->w, 0u);
+                }
             }
             scaler_.draw(picture_, {0, area.height}, areaPixels, pitch);
             rects.push_back({0, 0, surface->w, surface->h});
