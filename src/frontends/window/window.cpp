@@ -720,25 +720,36 @@ std::optional<std::string> startVideo() {
 
 }  // namespace
 
+namespace {
+// Set when windowDisplayAvailable found the display usable: the window that follows opens on
+// the video it started rather than connecting to the display a second time.
+bool videoStarted = false;
+}  // namespace
+
 bool windowDisplayAvailable(std::string& problem) {
     problem.clear();
     const DisplayEnvironment environment = displayEnvironment();
     // Nothing named (a text console, SSH without X forwarding) is no problem worth a word.
     if (environment.requestedDriver.empty() && driversToTry(environment).empty()) return false;
-    if (auto why = startVideo()) {
-        problem = *why;
-        return false;
+    if (!videoStarted) {
+        if (auto why = startVideo()) {
+            problem = *why;
+            return false;
+        }
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = true;
     return true;
 }
 
 int runWindow(const HostOptions& options, const IconImage& icon) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (auto why = startVideo()) {
-        std::fprintf(stderr, "qx2: cannot open a window: %s\n", why->c_str());
-        return 2;
+    if (!videoStarted) {
+        if (auto why = startVideo()) {
+            std::fprintf(stderr, "qx2: cannot open a window: %s\n", why->c_str());
+            return 2;
+        }
     }
+    videoStarted = false;  // SDL_Quit at the end stops it
     int status = 0;
     {
         auto machine = makeMachine(options, std::make_unique<HostClock>());
