@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
@@ -29,6 +31,8 @@ namespace qx2 {
 namespace {
 
 constexpr char kTitle[] = "The Hollow Lantern #2";
+// The window's icon, in pixels across.
+constexpr int kIconSize = 64;
 // After the window is closed the program gets this long to end through its break handler.
 constexpr Nanoseconds kCloseGrace = 250'000'000;
 // The exit status when the program had to be stopped without ending by itself.
@@ -46,9 +50,9 @@ bool environmentSet(const char* name) {
 
 class WindowHost final : public Host {
 public:
-    WindowHost(const HostOptions& options, const WindowMemory& memory, const IconImage& icon)
+    WindowHost(const HostOptions& options, const WindowMemory& memory, IconMaker makeIcon)
         : integer_(options.integerScaling.value_or(memory.integerScaling.value_or(false))),
-          fullscreen_(options.fullscreen), memory_(memory), icon_(icon),
+          fullscreen_(options.fullscreen), memory_(memory), makeIcon_(makeIcon),
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
         if (staging_) SDL_FreeSurface(staging_);
@@ -170,7 +174,6 @@ private:
                                    size.width, size.height, flags);
         if (!window_) fail("cannot open a window");
         SDL_SetWindowMinimumSize(window_, 320, 240);
-        setIcon();
         // OpenGL without a graphics processor is never worth loading; a renderer the user
         // names through SDL's own variables is theirs to have.
         if (graphicsProcessorLikely() || environmentSet("SDL_RENDER_DRIVER") ||
@@ -195,12 +198,21 @@ private:
         SDL_StartTextInput();
     }
 
-    // For the title bar, the task bar and the window switcher.
+    // For the title bar, the task bar and the window switcher. Drawn after the first picture,
+    // which it would otherwise hold up. A window without an icon still works.
     void setIcon() {
-        if (icon_.size <= 0) return;
+        const IconMaker make = std::exchange(makeIcon_, nullptr);
+        if (!make) return;
+        IconImage icon;
+        try {
+            icon = make(kIconSize);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (icon.size <= 0) return;
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            icon_.rgba.data(), icon_.size, icon_.size, 32, icon_.size * 4, SDL_PIXELFORMAT_RGBA32);
-        if (!surface) return;  // a window without an icon still works
+            icon.rgba.data(), icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return;
         SDL_SetWindowIcon(window_, surface);
         SDL_FreeSurface(surface);
     }
@@ -295,7 +307,10 @@ private:
                                            : drawWithRenderer(whole, change.bands);
         if (!drawn) return;
         if (!whole) ++partialFrames_;
-        if (framesDrawn_++ == 0) firstFrameAt_ = machine.now();
+        if (framesDrawn_++ == 0) {
+            firstFrameAt_ = machine.now();
+            setIcon();
+        }
     }
 
     bool drawWithRenderer(bool whole, const std::vector<LineBand>& bands) {
@@ -654,7 +669,7 @@ private:
     bool integer_;
     bool fullscreen_;
     WindowMemory memory_;
-    IconImage icon_;
+    IconMaker makeIcon_;
     bool stats_;
     SDL_Window* window_ = nullptr;
     bool shown_ = false;  // the window shows the program's picture (it opens a little before)
@@ -741,7 +756,7 @@ bool windowDisplayAvailable(std::string& problem) {
     return true;
 }
 
-int runWindow(const HostOptions& options, const IconImage& icon) {
+int runWindow(const HostOptions& options, IconMaker makeIcon) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!videoStarted) {
         if (auto why = startVideo()) {
@@ -755,7 +770,7 @@ int runWindow(const HostOptions& options, const IconImage& icon) {
         auto machine = makeMachine(options, std::make_unique<HostClock>());
         const auto memoryFile = windowMemoryFile();
         WindowHost host(options, memoryFile ? loadWindowMemory(*memoryFile) : WindowMemory{},
-                        icon);
+                        makeIcon);
         host.start(*machine);
         try {
             status = runProgram(*machine, host, options.programArgs);
