@@ -9,7 +9,9 @@
   const message = document.getElementById("message");
   const sharpBox = document.getElementById("sharp");
   const fullscreenButton = document.getElementById("fullscreen");
-  const context = canvas.getContext("2d", { alpha: false });
+  // Desynchronized: the canvas's updates go to the screen on their own, without a frame of the
+  // whole page each time (the title's marquee changes a few cells many times a second).
+  const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
 
   // What tests and the curious can read: when the first picture was drawn (ms since the page's
   // navigation began), how often the program has waited for input (it does once it shows its
@@ -94,7 +96,9 @@
     waitForInput(milliseconds) {
       stats.inputWaits++;
       return new Promise((resolve) => {
-        const timer = setTimeout(done, milliseconds);
+        // Timers count whole milliseconds and drop the fraction: rounded up, the wait ends at
+        // the moment it was asked for, not a little before it, to be asked for again.
+        const timer = setTimeout(done, Math.ceil(milliseconds));
         function done() {
           clearTimeout(timer);
           if (wakeUp === done) wakeUp = null;

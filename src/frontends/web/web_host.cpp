@@ -63,8 +63,8 @@ Nanoseconds PageTime::now() const {
         aheadMs_ += kSpinStepMs;
         catchUp();
     }
-    return static_cast<Nanoseconds>((page::now() + aheadMs_) *
-                                    static_cast<double>(kNanosecondsPerMs));
+    return std::max(passedShortWait_, static_cast<Nanoseconds>((page::now() + aheadMs_) *
+                                                               static_cast<double>(kNanosecondsPerMs)));
 }
 
 void PageTime::sleepUntil(Nanoseconds deadline) {
@@ -79,7 +79,14 @@ void PageTime::sleepUntil(Nanoseconds deadline) {
         catchUp();
         return;
     }
-    page::sleep(wait);
+    // Counted from the page's clock, which this one may stand ahead of.
+    const double left =
+        static_cast<double>(deadline) / static_cast<double>(kNanosecondsPerMs) - page::now();
+    if (left < kShortestYieldMs) {
+        passedShortWait_ = deadline;
+        return;
+    }
+    page::sleep(left);
     lastYield = page::now();
 }
 
@@ -123,6 +130,12 @@ void WebHost::inputIdle(Machine& machine, bool quiet) {
     const Nanoseconds wake = machine.nextEventTime();
     const Nanoseconds now = machine.now();
     if (wake <= now) return;
+    if (static_cast<double>(wake - now) <
+        PageTime::kShortestYieldMs * static_cast<double>(kNanosecondsPerMs)) {
+        // Too short for a round through the browser: the clock steps over it.
+        machine.clock().idleUntil(wake);
+        return;
+    }
     const Nanoseconds wait = std::min<Nanoseconds>(wake - now, 1'000'000'000);
     page::waitForInput(static_cast<double>(wait) / static_cast<double>(kNanosecondsPerMs));
     lastYield = page::now();
