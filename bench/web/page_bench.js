@@ -2,15 +2,18 @@
 // side: the time from navigation to the first picture, and the renderer's CPU while the page
 // idles in the menus (and, with --article, in the first article), with the wakes behind it.
 //
-//   node bench/web/page_bench.js [--rounds N] [--seconds S] [--gpu] [--article] [--trace DIR]
-//                                NAME=DIST ...
+//   node bench/web/page_bench.js [--rounds N] [--seconds S] [--gpu] [--article] [--detach]
+//                                [--trace DIR] [--profile DIR] [--log] NAME=DIST ...
 //
 // Each round measures every build once, in turn, each in a fresh browser, so that the machine's
 // load moves them alike; the medians are printed with each build's ratio to the first one.
 // Counted in the page (a script that runs before the page's own): timers set, messages posted
 // through MessageChannel ports, animation frames asked for, and canvas updates with their pixels.
 // The renderer's threads are read from /proc, so the main thread's share and the compositor's show
-// apart. --trace DIR writes one DevTools timeline trace of each build's idle (last round).
+// apart. --detach leaves the page alone while it idles (no DevTools session attached, as for a
+// person's browser). --trace DIR writes a timeline trace of each build's idle in the last round,
+// --profile DIR a JavaScript and WebAssembly profile (and prints where the time went); --log
+// prints a second of the page's calls from the program.
 "use strict";
 
 const fs = require("fs");
@@ -28,7 +31,8 @@ for (let i = 2; i < process.argv.length; i++) {
   else throw new Error(`not an option: ${arg}`);
 }
 if (!builds.length) {
-  console.error("usage: node page_bench.js [--rounds N] [--seconds S] [--gpu] [--article] [--trace DIR] NAME=DIST ...");
+  console.error("usage: node page_bench.js [--rounds N] [--seconds S] [--gpu] [--article] [--detach] " +
+                "[--trace DIR] [--profile DIR] [--log] NAME=DIST ...");
   process.exit(2);
 }
 
@@ -69,6 +73,11 @@ const counters = `(() => {
   let module;
   Object.defineProperty(window, "Module", { configurable: true, get: () => module, set: (value) => {
     module = value;
+    if (value && value.onRuntimeInitialized && !value.__timed) {
+      value.__timed = true;
+      const initialized = value.onRuntimeInitialized;
+      value.onRuntimeInitialized = function (...a) { c.mainAt = performance.now(); return initialized.apply(this, a); };
+    }
     const calls = value && value.qx2Page;
     if (!calls || calls.__counted) return;
     calls.__counted = true;
@@ -113,7 +122,23 @@ function threadTimes(pids) {
 }
 
 
-async function measure(build, origin, traceFile) {
+// The functions the page's thread spent most time in, by their own time.
+function printProfile(profile) {
+  const self = new Map();
+  const interval = (profile.endTime - profile.startTime) / profile.samples.length;
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  for (const id of profile.samples) {
+    const frame = byId.get(id).callFrame;
+    const name = `${frame.functionName || "(anonymous)"} ${frame.url ? path.basename(frame.url) : ""}`;
+    self.set(name, (self.get(name) || 0) + interval);
+  }
+  const total = (profile.endTime - profile.startTime) / 1e6;
+  for (const [name, us] of [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 25)) {
+    console.log(`  ${(us / 1e3).toFixed(1).padStart(8)} ms ${(100 * us / 1e6 / total).toFixed(2).padStart(6)}%  ${name}`);
+  }
+}
+
+async function measure(build, origin, traceFile, profileFile) {
   const args = options.gpu ? { gpu: true } : {};
   const browser = await Browser.launch(options.chromium, { width: 1024, height: 800, ...args });
   try {
@@ -121,6 +146,10 @@ async function measure(build, origin, traceFile) {
     await browser.navigate(`${origin}/index.html`);
     await browser.waitFor("window.qx2Stats && qx2Stats.firstPicture !== null", 20000, "the first picture");
     const firstPicture = await browser.evaluate("qx2Stats.firstPicture");
+    const timeline = JSON.parse(await browser.evaluate(`JSON.stringify({
+      main: window.__bench.mainAt,
+      files: Object.fromEntries(performance.getEntriesByType("resource").map((r) => [r.name.split("/").pop(), Math.round(r.responseEnd)])),
+      html: Math.round(performance.getEntriesByType("navigation")[0].responseEnd) })`));
     await browser.waitFor("qx2Stats.inputWaits > 0", 30000, "the menus");
     if (options.article) {
       await browser.holdKey("Alt", "AltLeft", 18, true);
@@ -149,6 +178,11 @@ async function measure(build, origin, traceFile) {
     }
     // The DevTools session's own instruments (async task tracking, console) stay off while the page
     // idles, as for a person's browser.
+    if (profileFile) {
+      await browser.send("Profiler.enable");
+      await browser.send("Profiler.setSamplingInterval", { interval: 200 });
+      await browser.send("Profiler.start");
+    }
     const countsBefore = await count();
     if (options.detach) await browser.send("Target.detachFromTarget", { sessionId: browser.sessionId }, null);
     const threadsBefore = threadTimes(pids);
@@ -159,6 +193,11 @@ async function measure(build, origin, traceFile) {
     const seconds = (Date.now() - started) / 1000;
     if (options.detach) await browser.attachToPage();
     const countsAfter = await count();
+    if (profileFile) {
+      const { profile } = await browser.send("Profiler.stop");
+      fs.writeFileSync(profileFile, JSON.stringify(profile));
+      printProfile(profile);
+    }
     const threadsAfter = threadTimes(pids);
     if (traceFile) {
       const done = browser.waitForEvent("Tracing.tracingComplete", () => true, 60000);
@@ -181,7 +220,7 @@ async function measure(build, origin, traceFile) {
       if (share > 0) threads[key] = share;
     }
     const exact = Object.values(threads).reduce((sum, v) => sum + v, 0);
-    return { firstPicture, idle: (after - before) / seconds, exact, perSecond, threads };
+    return { firstPicture, timeline, idle: (after - before) / seconds, exact, perSecond, threads };
   } finally {
     await browser.close();
   }
@@ -200,13 +239,18 @@ async function main() {
     build.runs = [];
   }
   if (options.trace) fs.mkdirSync(options.trace, { recursive: true });
+  if (options.profile) fs.mkdirSync(options.profile, { recursive: true });
   const rounds = Number(options.rounds);
   for (let round = 0; round < rounds; round++) {
     for (const build of builds) {
       const trace = options.trace && round === rounds - 1 ? path.join(options.trace, `${build.name}.json`) : null;
-      const run = await measure(build, build.origin, trace);
+      const profile = options.profile && round === rounds - 1 ? path.join(options.profile, `${build.name}.cpuprofile`) : null;
+      const run = await measure(build, build.origin, trace, profile);
       build.runs.push(run);
       const wakes = Object.entries(run.perSecond).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ");
+      const files = Object.entries(run.timeline.files).map(([k, v]) => `${k} ${v}`).join(", ");
+      console.log(`round ${round + 1} ${build.name}: page ${run.timeline.html} ms, files loaded at ${files}, ` +
+                  `main at ${run.timeline.main === undefined ? "?" : run.timeline.main.toFixed(0)} ms`);
       console.log(`round ${round + 1} ${build.name}: first picture ${run.firstPicture.toFixed(0)} ms, ` +
                   `idle ${(100 * run.idle).toFixed(2)}% (schedstat ${(100 * run.exact).toFixed(2)}%) (per second: ${wakes})`);
     }
