@@ -51,6 +51,7 @@
   const pageCalls = {
     place(x, y, width, height, canvasWidth, canvasHeight, smooth) {
       const ratio = window.devicePixelRatio || 1;
+      pageCalls.showDrawn();
       if (canvas.width !== canvasWidth || canvas.height !== canvasHeight) {
         canvas.width = canvasWidth;
         canvas.height = canvasHeight;
@@ -66,13 +67,31 @@
       canvas.style.imageRendering = smooth ? "auto" : "pixelated";
       sharpBox.checked = !smooth;
     },
-    draw(heap, pointer, width, height, x, y, dirtyWidth, dirtyHeight) {
+    // The rectangle of the program's image of the canvas goes up at once, or at `showAt` when
+    // that is still to come (the program leaves the image as it is until then, or until it
+    // calls showDrawn).
+    draw(heap, pointer, width, height, x, y, dirtyWidth, dirtyHeight, showAt) {
       if (!image || image.data.buffer !== heap.buffer || imagePointer !== pointer ||
           image.width !== width || image.height !== height) {
         image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, width * height * 4), width, height);
         imagePointer = pointer;
       }
-      context.putImageData(image, 0, 0, x, y, dirtyWidth, dirtyHeight);
+      waiting.push([x, y, dirtyWidth, dirtyHeight]);
+      const wait = showAt - performance.now();
+      if (wait <= 0) pageCalls.showDrawn();
+      else if (showTimer === null) showTimer = setTimeout(pageCalls.showDrawn, Math.ceil(wait));
+    },
+    showDrawn() {
+      if (showTimer !== null) clearTimeout(showTimer);
+      showTimer = null;
+      if (!waiting.length) return;
+      // The program's memory may have grown since, which leaves the old view of it empty.
+      if (image.data.byteLength === 0) {
+        image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, imagePointer, image.width * image.height * 4),
+                              image.width, image.height);
+      }
+      for (const [x, y, dirtyWidth, dirtyHeight] of waiting) context.putImageData(image, 0, 0, x, y, dirtyWidth, dirtyHeight);
+      waiting.length = 0;
       if (stats.firstPicture === null) {
         stats.firstPicture = performance.now();
         message.hidden = true;
@@ -134,6 +153,8 @@
   };
   let image = null;
   let imagePointer = 0;
+  const waiting = [];  // rectangles drawn to go up at a later moment
+  let showTimer = null;
 
   function showMessage(text, buttonText, action) {
     message.textContent = text;
@@ -178,9 +199,10 @@
       }).finally(() => Module.removeRunDependency("vga.dat"));
     }],
     onRuntimeInitialized() {
+      // The size first: the program draws its first picture as soon as it has one.
       running = true;
-      Module.callMain([]);
       sendSize();
+      Module.callMain([]);
       reader.focus();
     },
     onAbort(what) {

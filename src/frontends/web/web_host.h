@@ -105,6 +105,7 @@ class WebHost final : public Host {
     void scheduleNext(Machine& machine);
     void holdRefreshesWhileStill(Machine& machine);
     void present(Machine& machine);
+    void presentFrame(Machine& machine, const DisplayFrame& frame);
     void draw(bool whole, const std::vector<LineBand>& bands);
     void copyToCanvas(int x, int y, int width, int height, const std::uint32_t* source, int pitch);
     void pump(Machine& machine);
@@ -129,6 +130,10 @@ class WebHost final : public Host {
     PictureScaler scaler_;
     ViewArea area_;
     int canvasWidth_ = 0, canvasHeight_ = 0;
+    // The page shows what is drawn at this moment of its clock (0: at once); something drawn is
+    // still waiting for its moment.
+    double showAtMs_ = 0;
+    bool showPending_ = false;
     bool canvasSmooth_ = true;
     std::vector<std::uint32_t> scaled_;  // sharp: the picture scaled to the area
     std::vector<std::uint8_t> rgba_;     // the canvas's pixels as the page takes them
