@@ -161,8 +161,14 @@ async function measure(build, origin, traceFile, profileFile) {
     await sleep(2000);
     const { processInfo } = await browser.send("SystemInfo.getProcessInfo", {}, null);
     const pids = processInfo.filter((p) => p.type === "renderer").map((p) => p.id);
-    const cpu = async () => (await browser.send("SystemInfo.getProcessInfo", {}, null)).processInfo
-      .filter((p) => p.type === "renderer").reduce((sum, p) => sum + p.cpuTime, 0);
+    // CPU seconds by kind of process (renderer, GPU, browser, utility).
+    const cpuByType = async () => {
+      const byType = {};
+      for (const p of (await browser.send("SystemInfo.getProcessInfo", {}, null)).processInfo) {
+        byType[p.type] = (byType[p.type] || 0) + p.cpuTime;
+      }
+      return byType;
+    };
     const count = async () => JSON.parse(await browser.evaluate("JSON.stringify(window.__bench)"));
     if (traceFile) {
       await browser.send("Tracing.start", {
@@ -186,10 +192,10 @@ async function measure(build, origin, traceFile, profileFile) {
     const countsBefore = await count();
     if (options.detach) await browser.send("Target.detachFromTarget", { sessionId: browser.sessionId }, null);
     const threadsBefore = threadTimes(pids);
-    const before = await cpu();
+    const before = await cpuByType();
     const started = Date.now();
     await sleep(options.seconds * 1000);
-    const after = await cpu();
+    const after = await cpuByType();
     const seconds = (Date.now() - started) / 1000;
     if (options.detach) await browser.attachToPage();
     const countsAfter = await count();
@@ -213,14 +219,19 @@ async function measure(build, origin, traceFile, profileFile) {
       fs.writeFileSync(traceFile, Buffer.concat(chunks));
     }
     const perSecond = {};
-    for (const key of Object.keys(countsAfter)) perSecond[key] = (countsAfter[key] - (countsBefore[key] || 0)) / seconds;
+    for (const key of Object.keys(countsAfter)) {
+      if (!key.endsWith("At")) perSecond[key] = (countsAfter[key] - (countsBefore[key] || 0)) / seconds;
+    }
     const threads = {};
     for (const key of Object.keys(threadsAfter)) {
       const share = (threadsAfter[key] - (threadsBefore[key] || 0)) / seconds;
       if (share > 0) threads[key] = share;
     }
     const exact = Object.values(threads).reduce((sum, v) => sum + v, 0);
-    return { firstPicture, timeline, idle: (after - before) / seconds, exact, perSecond, threads };
+    const processes = {};
+    for (const type of Object.keys(after)) processes[type] = (after[type] - (before[type] || 0)) / seconds;
+    const everything = Object.values(processes).reduce((sum, v) => sum + v, 0);
+    return { firstPicture, timeline, idle: processes.renderer || 0, everything, processes, exact, perSecond, threads };
   } finally {
     await browser.close();
   }
@@ -272,6 +283,10 @@ async function main() {
     console.log(`${build.name}: idle ${(100 * idle).toFixed(2)}% of a core (x${(idle / baseIdle).toFixed(2)}), ` +
                 `first picture ${first.toFixed(0)} ms (x${(first / baseFirst).toFixed(2)})`);
     console.log(`  per second: ${wakes}`);
+    const kinds = {};
+    for (const run of build.runs) for (const [k, v] of Object.entries(run.processes)) (kinds[k] = kinds[k] || []).push(v);
+    console.log(`  all processes ${(100 * median(build.runs.map((r) => r.everything))).toFixed(2)}%: ` +
+                Object.entries(kinds).map(([k, v]) => `${k} ${(100 * median(v)).toFixed(2)}%`).join(", "));
     console.log(`  renderer threads (schedstat): ${(100 * median(build.runs.map((r) => r.exact))).toFixed(2)}%: ${busiest}`);
   }
   for (const build of builds) build.server.close();
