@@ -19,6 +19,15 @@
   const stats = { firstPicture: null, pictures: 0, inputWaits: 0, downloads: [], ended: null };
   window.qx2Stats = stats;
 
+  // The program's code is compiled as it arrives, while the runtime's script still loads.
+  const programCode = fetch("qx2.wasm").then((response) => {
+    if (!response.ok) throw new Error("qx2.wasm: " + response.status + " " + response.statusText);
+    const type = (response.headers.get("Content-Type") || "").split(";")[0].trim();
+    if (WebAssembly.compileStreaming && type === "application/wasm") return WebAssembly.compileStreaming(response);
+    // A server that does not name the type: compiled once it is all here.
+    return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+  });
+
   const pictureFile = fetch("vga.dat").then((response) => {
     if (!response.ok) throw new Error("vga.dat: " + response.status + " " + response.statusText);
     return response.arrayBuffer();
@@ -189,6 +198,11 @@
 
   window.Module = {
     qx2Page: pageCalls,
+    instantiateWasm(imports, receive) {
+      programCode.then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+        .catch((error) => showMessage("The reader could not be loaded: " + error.message));
+      return {};
+    },
     preRun: [() => {
       Module.addRunDependency("vga.dat");
       pictureFile.then((bytes) => {
