@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -62,7 +63,19 @@ std::error_code followLinks(std::string& path, int& descriptor) {
     return error(ELOOP);
 }
 
+// The process's file mode mask, read where the kernel shows it: setting it to learn it (and
+// back) would give a file another thread creates meanwhile the wrong mode.
 mode_t currentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
@@ -90,7 +103,7 @@ int newFileIn(const std::string& directory, const std::string& target, std::stri
 // unique and the rename then replaces the target in one step.
 std::error_code nameNewFile(int fd, const std::string& target, std::string& temporary) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter = 0;  // outputs may be written from several threads
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned long token = static_cast<unsigned long>(::getpid()) * 7919ul +
                                     static_cast<unsigned long>(std::time(nullptr)) + ++counter;
