@@ -286,7 +286,7 @@ private:
         } else {
             const int width = picture_.width, height = picture_.height;
             for (const LineBand& band : change.bands) {
-                scanOutLines(frame, band.first, band.count, picture_);
+                scanOutLines(frame, band.first, band.count, band.left, band.width, picture_);
                 linesMade_ += static_cast<std::uint64_t>(band.count);
             }
             // A picture of a new size is made whole; it cannot be drawn in part.
