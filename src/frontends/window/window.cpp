@@ -277,7 +277,9 @@ private:
 
     // Draws `frame` where it differs from what the window shows.
     void present(Machine& machine, const DisplayFrame& frame) {
-        const DisplayChange change = watch_.update(frame);
+        // A frame not decoded again since the last look holds nothing new.
+        const bool decoded = machine.displayDecodes() != drawnDecode_;
+        const DisplayChange change = decoded ? watch_.update(frame) : DisplayChange{};
         drawnDecode_ = machine.displayDecodes();
         bool whole = change.whole || redraw_;
         if (change.whole) {
@@ -674,7 +676,8 @@ private:
     int textureWidth_ = 0, textureHeight_ = 0;
     Picture picture_;
     DisplayWatch watch_;
-    // The machine's decode count when the frame the watch holds was drawn.
+    // The machine's decode count at the last look at the display (its frames since then are
+    // that one again).
     std::uint64_t drawnDecode_ = ~std::uint64_t{0};
     ViewArea area_;
     bool redraw_ = true;
