@@ -104,8 +104,9 @@ public:
 
     void deadlineReached(Machine& machine) override {
         stopIfOverdue(machine);
-        // Input that arrives while the program is busy waits for it, but not for long.
-        pumpEvents(machine, true);
+        // Input that arrives while the program is busy waits for it, but not for long. Where
+        // the display's connection can be looked at, SDL fetches only when it holds something.
+        if (!wait_.onConnection() || wait_.wait(0)) pumpEvents(machine, true);
         input_.handOverdue(machine);
         openIfDisplayChanged(machine);
         if (window_ && !closing_) present(machine, machine.display());
