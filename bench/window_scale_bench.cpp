@@ -34,10 +34,11 @@ void BM_FillArea(benchmark::State& state) {
 }
 BENCHMARK(BM_FillArea)->Unit(benchmark::kMicrosecond);
 
-void scale(benchmark::State& state, qx2::ScaleMode mode) {
+void scale(benchmark::State& state, qx2::ScaleMode mode,
+           const qx2::scale::Kernels& kernels = qx2::scale::fastestKernels()) {
     const qx2::Picture picture = textPicture();
     std::vector<std::uint32_t> area(static_cast<std::size_t>(kAreaWidth) * kAreaHeight);
-    qx2::PictureScaler scaler;
+    qx2::PictureScaler scaler(kernels);
     scaler.configure(picture.width, picture.height, kAreaWidth, kAreaHeight, mode);
     for (auto _ : state) {
         scaler.draw(picture, {0, kAreaHeight}, area.data(), kAreaWidth);
@@ -49,5 +50,11 @@ void BM_ScaleSmooth(benchmark::State& state) { scale(state, qx2::ScaleMode::smoo
 void BM_ScaleSharp(benchmark::State& state) { scale(state, qx2::ScaleMode::sharp); }
 BENCHMARK(BM_ScaleSmooth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaleSharp)->Unit(benchmark::kMicrosecond);
+
+// The loops a processor without vector loops runs (and the web page, in WebAssembly).
+void BM_ScaleSmoothPortable(benchmark::State& state) {
+    scale(state, qx2::ScaleMode::smooth, qx2::scale::portableKernels());
+}
+BENCHMARK(BM_ScaleSmoothPortable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

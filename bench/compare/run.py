@@ -426,7 +426,7 @@ class Bench:
         if not os.path.exists(self.qx2_bench):
             log(f"scaling not measured: {self.qx2_bench} is not built (QX2_BUILD_BENCH=ON)")
             return
-        out = subprocess.run([self.qx2_bench, "--benchmark_filter=BM_FillArea|BM_ScaleSmooth",
+        out = subprocess.run([self.qx2_bench, "--benchmark_filter=^(BM_FillArea|BM_ScaleSmooth)$",
                               "--benchmark_format=json"], capture_output=True, text=True)
         if out.returncode != 0:
             return

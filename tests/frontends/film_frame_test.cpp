@@ -47,7 +47,8 @@ Picture made(int width, int height, const std::function<std::uint32_t(int x, int
 }
 
 // The frames are encoded one after the other by one encoder, as a film's are: the cases that
-// follow one of the same layout with other colours (a fade's steps) reuse its compressed pixels.
+// follow one of the same layout with other colours (a fade's steps), or with most lines the same,
+// reuse its compressed pixels.
 TEST(FilmFrame, DecodesToThePictureExactly) {
     struct Case {
         const char* what;
@@ -62,6 +63,15 @@ TEST(FilmFrame, DecodesToThePictureExactly) {
         {"the same, another colour", made(320, 200, [](int, int) -> std::uint32_t { return 0x5555FF; }), true},
         {"stripes", made(720, 400, stripes(0xAAAAAA, 0x0000AA, 0xFFFF55)), true},
         {"the stripes half faded", made(720, 400, stripes(0x555555, 0x000055, 0x7F7F2A)), true},
+        // Bands of lines as in the picture before are taken from there: one line changed
+        // in the middle, then in the last band of a height that is no multiple of the bands.
+        {"the stripes with one line changed",
+         made(720, 400, [&](int x, int y) { return y == 200 ? 0xFFFFFFu : stripes(0x555555, 0x000055, 0x7F7F2A)(x, y); }),
+         true},
+        {"a picture of 350 lines", made(720, 350, stripes(0x555555, 0x000055, 0x7F7F2A)), true},
+        {"its last line changed",
+         made(720, 350, [&](int x, int y) { return y == 349 ? 0xFFFFFFu : stripes(0x555555, 0x000055, 0x7F7F2A)(x, y); }),
+         true},
         {"the stripes with two colours alike", made(720, 400, stripes(0x111111, 0x000000, 0x111111)), true},
         {"the stripes faded out", made(720, 400, stripes(0, 0, 0)), true},
         // Colours whose hashes are alike must still get indices of their own.

@@ -133,6 +133,39 @@ TEST_F(HeadlessRun, WriteErrorsNameTheirLine) {
     }
 }
 
+// A film stops the run at the first frame that cannot be written, as any output does: the
+// frames before it are there, none after it, and nothing half-written.
+TEST_F(HeadlessRun, FilmEndsAtAFrameThatCannotBeWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> before;
+        const char* message;
+        const char* folder;              // where to look after
+        std::vector<std::string> names;  // what it holds then
+    };
+    const Case cases[] = {
+        {"a file where the film's folder should be", [](const fs::path& d) { std::ofstream(d / "film") << "x"; },
+         ":2: cannot write 'film/f0000.png': Not a directory", ".", {"film", "script.txt"}},
+        {"a directory at a frame's name", [](const fs::path& d) { fs::create_directories(d / "film" / "f0003.png"); },
+         ":2: cannot write 'film/f0003.png': Is a directory", "film",
+         {"f0000.png", "f0001.png", "f0002.png", "f0003.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+        c.before(dir_);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run("wait 1s\nrecord film/f 20ms\nwait 1s\nshot after.png\nkey Alt+E\n"), 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "qx2: " + (dir_ / "script.txt").string() + c.message + "\n");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_ / c.folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+        EXPECT_FALSE(exists("after.png"));
+    }
+}
+
 TEST_F(HeadlessRun, ScriptErrorsReadFileLineMessage) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run("key Enter\nkey \x1b[31mRed\n"), 2);

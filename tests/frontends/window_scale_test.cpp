@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "frontends/common/picture_scale.h"
+#include "frontends/common/scale_kernels.h"
 
 namespace qx2 {
 namespace {
@@ -92,6 +95,121 @@ TEST(PictureScaler, RedrawingWhatShowsABandGivesTheWholeDrawing) {
             Canvas whole(c.areaWidth, c.areaHeight);
             scaler.draw(picture, {0, c.areaHeight}, whole.pixels.data(), c.areaWidth);
             ASSERT_TRUE(canvas.pixels == whole.pixels);
+        }
+    }
+}
+
+// Smooth scaling's exact pixels, drawn with each set of loops: each channel of a window pixel is
+// the two nearest picture pixels' channels weighted by nearness, rounded down (k's channels
+// are odd, so rounding to the nearest would show).
+TEST(PictureScaler, SmoothScalingBlendsTheNearestPixelsChannelByChannel) {
+    constexpr std::uint32_t k = 0xFF41C1, quarter = 0x3F1030, half = 0x7F2060, threeQuarters = 0xBF3090;
+    const struct {
+        const char* what;
+        bool stripes;  // the picture: a row of black and `k` by turns, else `k` over black
+        int areaWidth, areaHeight;
+        std::vector<std::vector<std::uint32_t>> rows;  // a row of one value stands for a whole row
+    } cases[] = {
+        {"across, twice as wide", true, 16, 1,
+         {{0, quarter, threeQuarters, threeQuarters, quarter, quarter, threeQuarters, threeQuarters,
+           quarter, quarter, threeQuarters, threeQuarters, quarter, quarter, threeQuarters, k}}},
+        {"down, twice as high", false, 16, 4, {{k}, {threeQuarters}, {quarter}, {0}}},
+        {"down, one and a half times", false, 16, 3, {{k}, {half}, {0}}},
+        // Weights of 25/256 and 230/256: 0xFF * 231 / 256 = 230.1, 0x41 * 26 / 256 = 6.6, ...
+        {"down, two and a half times", false, 16, 5, {{k}, {0xE63AAE}, {half}, {0x190613}, {0}}},
+    };
+    const scale::Kernels* kernelSets[] = {&scale::portableKernels(), &scale::pixelKernels(),
+                                          &scale::fastestKernels()};
+    const char* kernelNames[] = {"portable", "pixel by pixel", "fastest"};
+    for (const auto& c : cases) {
+        Picture picture;
+        picture.width = 8;
+        picture.height = c.stripes ? 1 : 2;
+        for (int i = 0; i < picture.width * picture.height; ++i) {
+            picture.pixels.push_back(c.stripes ? (i % 2 ? k : 0u) : (i < picture.width ? k : 0u));
+        }
+        for (std::size_t set = 0; set < std::size(kernelSets); ++set) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << kernelNames[set]);
+            PictureScaler scaler(*kernelSets[set]);
+            scaler.configure(picture.width, picture.height, c.areaWidth, c.areaHeight, ScaleMode::smooth);
+            Canvas canvas(c.areaWidth, c.areaHeight);
+            scaler.draw(picture, {0, c.areaHeight}, canvas.pixels.data(), c.areaWidth);
+            for (int y = 0; y < c.areaHeight; ++y) {
+                const auto& row = c.rows[static_cast<std::size_t>(y)];
+                for (int x = 0; x < c.areaWidth; ++x) {
+                    const std::uint32_t expected = row.size() == 1 ? row[0] : row[static_cast<std::size_t>(x)];
+                    ASSERT_EQ(canvas.pixels[static_cast<std::size_t>(y * c.areaWidth + x)], expected)
+                        << "at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// The other loops against the portable ones: the pixel-by-pixel ones, and the vector ones where
+// the processor runs them.
+TEST(PictureScaler, EveryLoopDrawsTheSamePixelsAsThePortableOnes) {
+    std::vector<std::pair<const char*, const scale::Kernels*>> others = {{"pixel by pixel", &scale::pixelKernels()}};
+    if (scale::vectorKernels()) others.emplace_back("vector", scale::vectorKernels());
+    const struct {
+        int pictureWidth, pictureHeight, areaWidth, areaHeight;
+    } cases[] = {
+        {720, 400, 1067, 800}, {720, 400, 1066, 800}, {720, 400, 1001, 777}, {640, 400, 1067, 800},
+        {640, 350, 1280, 960}, {320, 200, 1067, 800}, {320, 200, 1365, 1024}, {320, 200, 963, 601},
+        {640, 200, 1067, 800}, {720, 350, 720, 350},  {720, 400, 480, 360},   {720, 400, 301, 149},
+        {7, 5, 29, 13},        {320, 200, 3, 1},
+    };
+    for (const auto& c : cases) {
+        const Picture picture = pattern(c.pictureWidth, c.pictureHeight, 7);
+        for (const auto& [name, kernels] : others) {
+        for (const ScaleMode mode : {ScaleMode::smooth, ScaleMode::sharp}) {
+            SCOPED_TRACE(testing::Message() << name << ", " << c.pictureWidth << "x" << c.pictureHeight << " to "
+                                            << c.areaWidth << "x" << c.areaHeight
+                                            << (mode == ScaleMode::smooth ? " smooth" : " sharp"));
+            PictureScaler portable(scale::portableKernels()), fast(*kernels);
+            portable.configure(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight, mode);
+            fast.configure(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight, mode);
+            // The whole area, then a part starting at an odd column.
+            const RowSpan parts[][2] = {{{0, c.areaHeight}, {0, c.areaWidth}},
+                                        {{c.areaHeight / 3, c.areaHeight / 2 + 1}, {c.areaWidth / 5 + 1, c.areaWidth / 2}}};
+            for (const auto& part : parts) {
+                Canvas expected(c.areaWidth, c.areaHeight), drawn(c.areaWidth, c.areaHeight);
+                portable.draw(picture, part[0], part[1], expected.pixels.data(), c.areaWidth);
+                fast.draw(picture, part[0], part[1], drawn.pixels.data(), c.areaWidth);
+                ASSERT_TRUE(drawn.pixels == expected.pixels) << "rows from " << part[0].first;
+            }
+        }
+        }
+    }
+}
+
+// Rows are blended by averaging where the weight allows, two pixels a multiplication elsewhere;
+// every pair of bytes, at every weight averaging serves and some others, comes out as in the
+// portable loops.
+TEST(PictureScaler, RowBlendsMatchThePortableOnesForEveryPairOfBytes) {
+    std::vector<const scale::Kernels*> others = {&scale::pixelKernels()};
+    if (scale::vectorKernels()) others.push_back(scale::vectorKernels());
+    // Pixel i of the top row holds i's low byte in every channel, the bottom row its high byte,
+    // and the rows are one pixel more than a multiple of eight long.
+    constexpr std::size_t count = 65536 + 1;
+    std::vector<std::uint32_t> top(count), bottom(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        top[i] = static_cast<std::uint32_t>(i & 0xFF) * 0x01010101u;
+        bottom[i] = static_cast<std::uint32_t>((i >> 8) & 0xFF) * 0x01010101u;
+    }
+    for (const std::uint32_t weight : {64u, 128u, 192u, 1u, 25u, 127u, 255u}) {
+        std::vector<std::uint32_t> expected(count), nextExpected(count);
+        scale::portableKernels().blendRows(top.data(), bottom.data(), weight, expected.data(), count);
+        scale::portableKernels().blendRows(top.data(), bottom.data(), 256 - weight, nextExpected.data(), count);
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "weight " << weight << ", loops " << k);
+            std::vector<std::uint32_t> blended(count), next(count);
+            others[k]->blendRows(top.data(), bottom.data(), weight, blended.data(), count);
+            ASSERT_TRUE(blended == expected);
+            // Two rows from the same lines, as a picture twice as high gives them.
+            others[k]->blendRowPair(top.data(), bottom.data(), weight, blended.data(), 256 - weight, next.data(), count);
+            ASSERT_TRUE(blended == expected);
+            ASSERT_TRUE(next == nextExpected);
         }
     }
 }

@@ -2,46 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
-    __has_attribute(target_clones)
-#define QX2_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define QX2_WIDE_VECTORS
-#endif
-
 namespace qx2 {
-namespace {
-
-// Each byte of `out`: `weight` / 256 of the byte of `b` on top of the byte of `a`, rounded down,
-// channel by channel (the blend of two 0x00RRGGBB pixels). Written byte by byte so that the
-// compiler can blend many at once (with the widest vectors the processor has, where the compiler
-// can choose at run time).
-QX2_WIDE_VECTORS void blendBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight,
-                std::uint8_t* out, std::size_t count) {
-    // a * keep + b * weight is at most 255 * 256: sixteen bits hold it.
-    const auto w = static_cast<std::uint16_t>(weight);
-    const auto keep = static_cast<std::uint16_t>(256 - weight);
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * keep + b[i] * w) >> 8);
-    }
-}
-
-// The same with a weight for each byte.
-QX2_WIDE_VECTORS void blendBytes(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* weights,
-                std::uint8_t* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t weight = weights[i];
-        const auto keep = static_cast<std::uint16_t>(256 - weight);
-        out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * keep + b[i] * weight) >> 8);
-    }
-}
-
-const std::uint8_t* bytes(const std::uint32_t* pixels) {
-    return reinterpret_cast<const std::uint8_t*>(pixels);
-}
-std::uint8_t* bytes(std::uint32_t* pixels) { return reinterpret_cast<std::uint8_t*>(pixels); }
-
-}  // namespace
 
 std::vector<PictureScaler::Tap> PictureScaler::taps(int from, int to, ScaleMode mode) {
     std::vector<Tap> result(static_cast<std::size_t>(std::max(to, 0)));
@@ -86,13 +47,15 @@ void PictureScaler::configure(int pictureWidth, int pictureHeight, int areaWidth
     rows_ = taps(pictureHeight, areaHeight, mode);
     blendsColumns_ = std::any_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.weight != 0; });
     const auto width = static_cast<std::size_t>(std::max(areaWidth, 0));
-    left_.resize(width);
-    right_.resize(width);
-    columnWeights_.resize(4 * width);
-    for (auto& line : lines_) line.resize(width);
+    std::vector<std::int32_t> at(width), next(width);
+    std::vector<std::uint32_t> weights(width);
     for (std::size_t x = 0; x < width; ++x) {
-        for (std::size_t c = 0; c < 4; ++c) columnWeights_[4 * x + c] = static_cast<std::uint8_t>(columns_[x].weight);
+        at[x] = columns_[x].at;
+        next[x] = columns_[x].next;
+        weights[x] = columns_[x].weight;
     }
+    columnTaps_ = scale::ColumnTaps(at, next, weights, pictureWidth);
+    for (auto& line : lines_) line.resize(width);
 }
 
 bool PictureScaler::matches(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight,
@@ -147,17 +110,11 @@ void PictureScaler::draw(const Picture& picture, const RowSpan& rows, const RowS
         held[slot] = line;
         std::uint32_t* scaled = &lines_[static_cast<std::size_t>(slot)][first];
         const std::uint32_t* source = &picture.pixels[static_cast<std::size_t>(line) * static_cast<std::size_t>(pictureWidth_)];
-        if (!blendsColumns_) {
-            for (std::size_t x = 0; x < count; ++x) scaled[x] = source[columns_[first + x].at];
-            return scaled;
+        if (blendsColumns_) {
+            kernels_->blendColumns(source, columnTaps_, first, count, scaled);
+        } else {
+            kernels_->pickColumns(source, columnTaps_, first, count, scaled);
         }
-        // The two pixels under each column side by side, then blended all at once.
-        for (std::size_t x = 0; x < count; ++x) {
-            const Tap& column = columns_[first + x];
-            left_[x] = source[column.at];
-            right_[x] = source[column.next];
-        }
-        blendBytes(bytes(left_.data()), bytes(right_.data()), &columnWeights_[4 * first], bytes(scaled), 4 * count);
         return scaled;
     };
     for (int y = std::max(rows.first, 0); y < lastRow; ++y) {
@@ -169,7 +126,17 @@ void PictureScaler::draw(const Picture& picture, const RowSpan& rows, const RowS
             continue;
         }
         const std::uint32_t* bottom = across(row.next, row.at);
-        blendBytes(bytes(top), bytes(bottom), row.weight, bytes(out), 4 * count);
+        // The next row mostly blends the same two lines (always, at twice the height): both at
+        // once read them once.
+        if (y + 1 < lastRow) {
+            const Tap& following = rows_[static_cast<std::size_t>(y) + 1];
+            if (following.at == row.at && following.next == row.next && following.weight != 0) {
+                kernels_->blendRowPair(top, bottom, row.weight, out, following.weight, out + pitch, count);
+                ++y;
+                continue;
+            }
+        }
+        kernels_->blendRows(top, bottom, row.weight, out, count);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "frontends/common/display_watch.h"
 #include "frontends/common/picture_layout.h"
+#include "frontends/common/scale_kernels.h"
 #include "platform/scanout.h"
 
 namespace qx2 {
@@ -28,6 +29,11 @@ enum class ScaleMode { smooth, sharp };
 
 class PictureScaler {
 public:
+    // Scales with the fastest loops the processor runs, or with the given ones (which give the
+    // same pixels).
+    PictureScaler() : kernels_(&scale::fastestKernels()) {}
+    explicit PictureScaler(const scale::Kernels& kernels) : kernels_(&kernels) {}
+
     // A picture of `pictureWidth` x `pictureHeight` drawn `areaWidth` x `areaHeight` large.
     void configure(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, ScaleMode mode);
     bool matches(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, ScaleMode mode) const;
@@ -54,13 +60,13 @@ private:
     static std::vector<Tap> taps(int from, int to, ScaleMode mode);
     static RowSpan showing(const std::vector<Tap>& taps, int first, int count);
 
+    const scale::Kernels* kernels_;
     int pictureWidth_ = 0, pictureHeight_ = 0, areaWidth_ = 0, areaHeight_ = 0;
     ScaleMode mode_ = ScaleMode::smooth;
     bool blendsColumns_ = false;
     std::vector<Tap> columns_, rows_;
-    std::vector<std::uint32_t> lines_[2];      // picture lines scaled across
-    std::vector<std::uint32_t> left_, right_;  // the two pixels each column blends
-    std::vector<std::uint8_t> columnWeights_;  // each column's weight, once for each byte
+    scale::ColumnTaps columnTaps_;  // the columns' taps as the loops read them
+    std::vector<std::uint32_t> lines_[2];  // picture lines scaled across
 };
 
 }  // namespace qx2

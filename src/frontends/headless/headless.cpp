@@ -87,12 +87,17 @@ int runHeadless(const HostOptions& options) {
     host.append(std::move(commands));
     int status = 0;
     try {
-        status = runProgram(*machine, host, options.programArgs);
+        try {
+            status = runProgram(*machine, host, options.programArgs);
+        } catch (const ScriptEnded& ended) {
+            // A frame that could not be written ended the run before the script did.
+            host.finishFilms();
+            std::fprintf(stderr, "qx2: %s%s%s\n", name.c_str(), name.empty() ? "" : ": ", ended.what());
+            status = 3;
+        }
+        host.finishFilms();
     } catch (const HostStop& stop) {
         status = stop.status;
-    } catch (const ScriptEnded& ended) {
-        std::fprintf(stderr, "qx2: %s%s%s\n", name.c_str(), name.empty() ? "" : ": ", ended.what());
-        status = 3;
     }
     // For benchmarks: how much program time the run covered.
     if (const char* stats = std::getenv("QX2_HEADLESS_STATS"); stats && *stats) {

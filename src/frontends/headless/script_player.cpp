@@ -6,7 +6,6 @@
 #include "common/output_file.h"
 #include "frontends/common/run_program.h"
 #include "frontends/headless/dumps.h"
-#include "frontends/headless/film_recorder.h"
 #include "frontends/headless/png_writer.h"
 #include "platform/bios_data.h"
 
@@ -219,24 +218,33 @@ bool ScriptPlayer::run(Machine& machine, const ScriptCommand& command) {
             scheduleDeadline(machine);
             return false;
         case Kind::screen:
+            checkFilms(true);
             save(command.line, command.path, writeText(command.path, textScreenDump(machine)));
             return false;
         case Kind::dac:
+            checkFilms(true);
             save(command.line, command.path, writeText(command.path, dacDump(machine)));
             return false;
         case Kind::shot:
+            checkFilms(true);
             shoot(machine, command.path, command.line);
             return false;
         case Kind::record: {
             if (recording_)
                 watches_.erase(watches_.begin() + static_cast<std::ptrdiff_t>(*recording_));
             recording_ = watches_.size();
+            if (!films_) films_ = std::make_unique<FilmRecorder>();
+            checkFilms(true);
+            films_->startFilm();
             auto frame = std::make_shared<int>(0);
-            auto recorder = std::make_shared<FilmRecorder>();
-            auto film = [this, frame, recorder, prefix = command.path, line = command.line](Machine& m) {
+            auto film = [this, frame, prefix = command.path, line = command.line](Machine& m) {
+                checkFilms(false);
                 char name[32];
                 std::snprintf(name, sizeof name, "%04d.png", (*frame)++);
-                save(line, prefix + name, recorder->write(m, prefix + name));
+                films_->add(m, prefix + name, line);
+                // A film that cannot be written at all (no such folder, say) stops the run at
+                // once, before the program goes on.
+                if (*frame == 1) checkFilms(true);
             };
             watches_.push_back({command.duration, machine.now(), std::move(film), true});
             deadlineReached(machine);
@@ -270,6 +278,16 @@ void ScriptPlayer::scheduleDeadline(Machine& machine) {
 void ScriptPlayer::shoot(Machine& machine, const std::string& path, int line) {
     const Picture picture = scanOut(machine.display());
     save(line, path, writePng(path, picture));
+}
+
+void ScriptPlayer::finishFilms() { checkFilms(true); }
+
+// Other outputs wait for the films, so that a frame that could not be written stops the run
+// before anything later is written, as when each frame is written when it falls due.
+void ScriptPlayer::checkFilms(bool all) {
+    if (!films_) return;
+    if (all) films_->wait();
+    if (const auto failure = films_->failure()) save(failure->line, failure->path, failure->error);
 }
 
 void ScriptPlayer::save(int line, const std::string& path, std::error_code result) const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontends/common/paced_input.h"
+#include "frontends/headless/film_recorder.h"
 #include "frontends/headless/script.h"
 #include "platform/machine.h"
 
@@ -53,6 +54,9 @@ class ScriptPlayer final : public Host {
     std::function<void(Machine&)> onPoll;
 
     bool finished() const { return next_ == steps_.size() && !releaseAt_; }
+    // Waits until the films' frames have their files. A frame that could not be written is
+    // reported as a failed write is (the run stops with HostStop{2}).
+    void finishFilms();
 
     void inputIdle(Machine& machine, bool quiet) override;
     void deadlineReached(Machine& machine) override;
@@ -79,6 +83,8 @@ class ScriptPlayer final : public Host {
     void scheduleDeadline(Machine& machine);
     void shoot(Machine& machine, const std::string& path, int line);
     void save(int line, const std::string& path, std::error_code result) const;
+    // Reports a frame that could not be written, after waiting for the frames when `all`.
+    void checkFilms(bool all);
 
     std::string name_;
     std::vector<Step> steps_;
@@ -94,6 +100,7 @@ class ScriptPlayer final : public Host {
     std::uint8_t buttons_ = 0;
     std::vector<Watch> watches_;
     std::optional<std::size_t> recording_;  // the watch that films
+    std::unique_ptr<FilmRecorder> films_;  // its end writes the frames still in the making
 };
 
 }  // namespace qx2
