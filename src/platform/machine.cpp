@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace qx2 {
@@ -49,16 +50,81 @@ std::uint8_t Machine::readByte(std::uint32_t linear) const {
 
 void Machine::writeByte(std::uint32_t linear, std::uint8_t value) {
     linear &= 0xFFFFF;
-    if (linear >= 0xA0000 && linear < 0xC0000) {
-        // Display memory sits on the slow expansion bus: each byte written takes its time.
-        clock_->spend(costs_.videoWrite);
+    if (linear < 0xA0000) {
+        memory_[linear] = value;
+    } else if (linear < 0xC0000) {
+        spendOnVideoWrites(1);
         video_.writeMemory(linear, value);
-        noteActivity();
-        if (!videoBios_.writingConsole()) displayChanged_ = true;
-        return;
+        noteVideoWrite();
+    }  // else ROM
+}
+
+void Machine::spendOnVideoWrites(std::size_t bytes) {
+    // Display memory sits on the slow expansion bus: each byte written takes its time.
+    if (virtualClock_) {
+        virtualClock_->spend(costs_.videoWrite * bytes);
+    } else {
+        // The host's clock lets short costs pass as the host's own speed: byte by byte.
+        for (std::size_t i = 0; i < bytes; ++i) clock_->spend(costs_.videoWrite);
     }
-    if (linear >= 0xC0000) return;  // ROM
-    memory_[linear] = value;
+}
+
+void Machine::noteVideoWrite() {
+    noteActivity();
+    if (!videoBios_.writingConsole()) displayChanged_ = true;
+}
+
+// The address space in pieces that are each conventional memory, display memory or ROM, with
+// the wrap at 1 MiB: the same bytes in the same places as byte by byte.
+template <typename Piece>
+void Machine::eachRegion(std::uint32_t linear, std::size_t count, Piece piece) {
+    while (count > 0) {
+        linear &= 0xFFFFF;
+        const std::uint32_t end = linear < 0xA0000 ? 0xA0000 : linear < 0xC0000 ? 0xC0000
+                                                                                 : 0x100000;
+        const std::size_t run = std::min<std::size_t>(count, end - linear);
+        piece(linear, run);
+        linear += static_cast<std::uint32_t>(run);
+        count -= run;
+    }
+}
+
+void Machine::writeBlock(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {
+    eachRegion(linear, count, [&](std::uint32_t at, std::size_t run) {
+        if (at < 0xA0000) {
+            std::memcpy(&memory_[at], bytes, run);
+        } else if (at < 0xC0000) {
+            spendOnVideoWrites(run);
+            video_.writeBlock(at, bytes, run);
+            noteVideoWrite();
+        }
+        bytes += run;
+    });
+}
+
+void Machine::fillBlock(std::uint32_t linear, std::uint8_t value, std::size_t count) {
+    eachRegion(linear, count, [&](std::uint32_t at, std::size_t run) {
+        if (at < 0xA0000) {
+            std::memset(&memory_[at], value, run);
+        } else if (at < 0xC0000) {
+            spendOnVideoWrites(run);
+            for (std::size_t i = 0; i < run; ++i) {
+                video_.writeMemory(at + static_cast<std::uint32_t>(i), value);
+            }
+            noteVideoWrite();
+        }
+    });
+}
+
+void Machine::readBlock(std::uint32_t linear, std::uint8_t* bytes, std::size_t count) const {
+    eachRegion(linear, count, [&](std::uint32_t at, std::size_t run) {
+        if (at < 0xA0000 || at >= 0xC0000) {
+            std::memcpy(bytes, &memory_[at], run);
+        } else {
+            video_.readBlock(at, bytes, run);
+        }
+        bytes += run;
+    });
 }
 
 FarPtr Machine::interruptVector(std::uint8_t vector) const {

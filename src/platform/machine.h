@@ -102,6 +102,11 @@ public:
     // ---- Memory.
     std::uint8_t readByte(std::uint32_t linear) const override;
     void writeByte(std::uint32_t linear, std::uint8_t value) override;
+    // `count` consecutive bytes, as that many readByte/writeByte calls in order would move them,
+    // taking the same time.
+    void writeBlock(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count);
+    void fillBlock(std::uint32_t linear, std::uint8_t value, std::size_t count);
+    void readBlock(std::uint32_t linear, std::uint8_t* bytes, std::size_t count) const;
     // Direct view of conventional memory (below A0000h), for loaders and tests.
     std::uint8_t* conventional(std::uint32_t linear) { return &memory_[linear]; }
     std::uint8_t bdaByte(std::uint16_t offset) const { return bda_.byte(offset); }
@@ -217,6 +222,10 @@ private:
     // On the virtual clock, lets pass at once the time of the coming reads of status `port` that
     // would find what the last one found and deliver nothing.
     void skipUnchangedStatusReads(std::uint16_t port);
+    void spendOnVideoWrites(std::size_t bytes);
+    void noteVideoWrite();
+    template <typename Piece>
+    static void eachRegion(std::uint32_t linear, std::size_t count, Piece piece);
 
     static inline Machine* current_ = nullptr;
 

@@ -1,6 +1,8 @@
 // One-line forwards from the program's platform calls to the machine it runs on.
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -38,17 +40,35 @@ void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) 
 }
 
 void copyToMemory(FarPtr destination, const void* source, std::size_t count) {
-    const auto* bytes = static_cast<const std::uint8_t*>(source);
-    for (std::size_t i = 0; i < count; ++i) {
-        pc().writeByte(destination.linear() + static_cast<std::uint32_t>(i), bytes[i]);
+    pc().writeBlock(destination.linear(), static_cast<const std::uint8_t*>(source), count);
+}
+
+void copyWordsToMemory(FarPtr destination, const std::uint16_t* words, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The words already lie low byte first.
+        pc().writeBlock(destination.linear(), reinterpret_cast<const std::uint8_t*>(words),
+                        2 * count);
+        return;
+    }
+    // In pieces through a buffer of bytes, each word low byte first.
+    constexpr std::size_t kPiece = 256;
+    std::uint8_t bytes[2 * kPiece];
+    std::uint32_t at = destination.linear();
+    while (count > 0) {
+        const std::size_t n = std::min(count, kPiece);
+        for (std::size_t i = 0; i < n; ++i) {
+            bytes[2 * i] = lowByte(words[i]);
+            bytes[2 * i + 1] = highByte(words[i]);
+        }
+        pc().writeBlock(at, bytes, 2 * n);
+        at += static_cast<std::uint32_t>(2 * n);
+        words += n;
+        count -= n;
     }
 }
 
 void copyFromMemory(void* destination, FarPtr source, std::size_t count) {
-    auto* bytes = static_cast<std::uint8_t*>(destination);
-    for (std::size_t i = 0; i < count; ++i) {
-        bytes[i] = pc().readByte(source.linear() + static_cast<std::uint32_t>(i));
-    }
+    pc().readBlock(source.linear(), static_cast<std::uint8_t*>(destination), count);
 }
 
 void copyWithin(FarPtr destination, FarPtr source, std::size_t count) {
@@ -58,9 +78,7 @@ void copyWithin(FarPtr destination, FarPtr source, std::size_t count) {
 }
 
 void fillMemory(FarPtr destination, std::uint8_t value, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        pc().writeByte(destination.linear() + static_cast<std::uint32_t>(i), value);
-    }
+    pc().fillBlock(destination.linear(), value, count);
 }
 
 void disableInterrupts() { pc().disableInterrupts(); }

@@ -32,8 +32,11 @@ void pokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
 void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
 inline std::uint8_t peekByte(FarPtr p) { return peekByte(p.segment, p.offset); }
 inline void pokeByte(FarPtr p, std::uint8_t v) { pokeByte(p.segment, p.offset, v); }
-// Block moves; `copyWithin` behaves like memmove.
+// Block moves; `copyWithin` behaves like memmove. Each takes the time and has the effect of
+// moving its bytes one by one in ascending order (REP MOVSB, REP STOSB).
 void copyToMemory(FarPtr destination, const void* source, std::size_t count);
+// `count` words, each low byte first (REP MOVSW): a row of character and attribute cells.
+void copyWordsToMemory(FarPtr destination, const std::uint16_t* words, std::size_t count);
 void copyFromMemory(void* destination, FarPtr source, std::size_t count);
 void copyWithin(FarPtr destination, FarPtr source, std::size_t count);
 void fillMemory(FarPtr destination, std::uint8_t value, std::size_t count);

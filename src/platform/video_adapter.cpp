@@ -2,6 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
+    __has_attribute(target_clones)
+#define QX2_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define QX2_WIDE_VECTORS
+#endif
 
 namespace qx2 {
 namespace {
@@ -64,6 +73,7 @@ VideoAdapter::VideoAdapter(Adapter adapter) : adapter_(adapter), timing_(timingF
     for (auto& plane : planes) plane.assign(kPlaneSize, 0);
     formerCharacters.assign(kPlaneSize, 0);
     if (adapter_ == Adapter::mcga) mcgaGraphics_.assign(kPlaneSize, 0);
+    chooseDirectRoutes();
 }
 
 bool VideoAdapter::answersColourPorts() const {
@@ -94,7 +104,11 @@ bool VideoAdapter::decodes(std::uint32_t a) const {
     }
 }
 
-std::uint8_t VideoAdapter::readMemory(std::uint32_t a) const {
+std::uint8_t VideoAdapter::readRouted(std::uint32_t a) const {
+    if (routesForgotten_) {
+        chooseDirectRoutes();
+        return readMemory(a);
+    }
     if (!decodes(a)) return 0xFF;
     if (adapter_ == Adapter::mda) {
         const std::uint32_t o = (a - 0xB0000) & 0x0FFF;
@@ -117,9 +131,14 @@ std::uint8_t VideoAdapter::readMemory(std::uint32_t a) const {
     return planes[readMapSelect()][o];
 }
 
-void VideoAdapter::writeMemory(std::uint32_t a, std::uint8_t value) {
+void VideoAdapter::writeRouted(std::uint32_t a, std::uint8_t value) {
+    if (routesForgotten_) {
+        chooseDirectRoutes();
+        writeMemory(a, value);
+        return;
+    }
     if (!decodes(a)) return;
-    noteWrite();
+    ++writeGeneration_;
     if (adapter_ == Adapter::mda || adapter_ == Adapter::cga) {
         const std::uint32_t o = adapter_ == Adapter::mda ? (a - 0xB0000) & 0x0FFF
                                                           : (a - 0xB8000) & 0x3FFF;
@@ -145,15 +164,251 @@ void VideoAdapter::writeMemory(std::uint32_t a, std::uint8_t value) {
     } else if (oddEven()) {
         selected &= (o & 1) ? 0b1010u : 0b0101u;
     }
-    for (int p = 0; p < 4; ++p) {
+    for (unsigned p = 0; p < 4; ++p) {
         if (selected & (1u << p)) store(p, o, value);
     }
 }
 
-void VideoAdapter::store(unsigned plane, std::uint32_t offset, std::uint8_t value) {
-    std::uint8_t& byte = planes[plane][offset];
-    if (plane == 0 && byte != value) formerCharacters[offset] = byte;
-    byte = value;
+void VideoAdapter::chooseDirectRoutes() const {
+    routesForgotten_ = false;
+    directReads_ = directWrites_ = {};
+    if (!directRoutesAllowed_) return;
+    switch (adapter_) {
+        case Adapter::mda: directReads_ = directWrites_ = {0xB0000, 0x8000, 0x0FFF, 1, 0}; return;
+        case Adapter::cga: directReads_ = directWrites_ = {0xB8000, 0x8000, 0x3FFF, 1, 0}; return;
+        // Its text memory only: A0000h is the graphics memory, which in mode 13h is copied
+        // to the planes as well.
+        case Adapter::mcga: directReads_ = directWrites_ = {0xB8000, 0x8000, 0x7FFF, 1, 0}; return;
+        default: break;
+    }
+    static constexpr std::uint32_t kFirst[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+    static constexpr std::uint32_t kSpan[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+    const auto map = static_cast<std::size_t>(memoryMap());
+    const auto readMap = static_cast<unsigned>(readMapSelect());
+    const unsigned mask = mapMask();
+    DirectRoute reads{kFirst[map], kSpan[map], 0xFFFF, 0, 0};
+    DirectRoute writes = reads;
+    bool writesDirect = false;
+    if (chain4()) {
+        reads.planeBits = writes.planeBits = 3;
+        writesDirect = mask == 0x0F;
+    } else if (oddEven()) {
+        reads.planeBits = writes.planeBits = 1;
+        reads.fixedPlane = readMap & 2u;
+        writes.fixedPlane = (mask & 0x04u) ? 2 : 0;
+        writesDirect = mask == 0x03 || mask == 0x0C;
+    } else {
+        reads.fixedPlane = readMap;
+        writes.fixedPlane = mask == 1 ? 0 : mask == 2 ? 1 : mask == 4 ? 2 : 3;
+        writesDirect = mask != 0 && (mask & (mask - 1)) == 0;
+    }
+    directReads_ = reads;
+    if (writesDirect) directWrites_ = writes;
+}
+
+namespace {
+
+// The plane's byte where `take` is FFh, else `old`.
+constexpr std::uint8_t select(std::uint8_t take, std::uint8_t byte, std::uint8_t old) {
+    return static_cast<std::uint8_t>((byte & take) | (old & ~take));
+}
+
+// `former` takes each character that a new one replaces.
+constexpr std::uint8_t formerAfter(std::uint8_t was, std::uint8_t old, std::uint8_t value) {
+    return select(value != old ? 0xFF : 0x00, old, was);
+}
+
+// The loops below are selects over blocks of a fixed width, without branches, so that each
+// block is whole vectors; `take` (kTakes) marks the bytes that fall to a plane. Storing a
+// block's bytes a second time leaves what storing them once does (former characters included,
+// since the bytes are then the same), which lets a run end with a block laid over its last bytes.
+
+// A block that all goes to one plane.
+template <bool TrackFormer, std::size_t Width>
+[[gnu::always_inline]] inline void storeAll(std::uint8_t* __restrict plane,
+                                            std::uint8_t* __restrict former,
+                                            const std::uint8_t* __restrict bytes) {
+    for (std::size_t i = 0; i < Width; ++i) {
+        if constexpr (TrackFormer) former[i] = formerAfter(former[i], plane[i], bytes[i]);
+        plane[i] = bytes[i];
+    }
+}
+
+// A block shared by two planes (odd/even): `low` takes the bytes `take` marks, `high` the others.
+template <bool TrackFormer, std::size_t Width>
+[[gnu::always_inline]] inline void storePair(std::uint8_t* __restrict low,
+                                             std::uint8_t* __restrict high,
+                                             std::uint8_t* __restrict former,
+                                             const std::uint8_t* __restrict bytes,
+                                             const std::uint8_t* __restrict take) {
+    for (std::size_t i = 0; i < Width; ++i) {
+        const std::uint8_t value = select(take[i], bytes[i], low[i]);
+        if constexpr (TrackFormer) former[i] = formerAfter(former[i], low[i], value);
+        low[i] = value;
+        high[i] = select(take[i], high[i], bytes[i]);
+    }
+}
+
+// One of the planes that share a block (chain-4).
+template <bool TrackFormer, std::size_t Width>
+[[gnu::always_inline]] inline void storeShare(std::uint8_t* __restrict plane,
+                                              std::uint8_t* __restrict former,
+                                              const std::uint8_t* __restrict bytes,
+                                              const std::uint8_t* __restrict take) {
+    for (std::size_t i = 0; i < Width; ++i) {
+        const std::uint8_t value = select(take[i], bytes[i], plane[i]);
+        if constexpr (TrackFormer) former[i] = formerAfter(former[i], plane[i], value);
+        plane[i] = value;
+    }
+}
+
+// Calls block(i, width) to cover [0, count) with blocks of fixed widths; where they do not fit
+// the count, the last is laid over the end.
+template <typename Block>
+[[gnu::always_inline]] inline void inBlocks(std::size_t count, Block block) {
+    using Wide = std::integral_constant<std::size_t, 32>;
+    using Narrow = std::integral_constant<std::size_t, 16>;
+    using Single = std::integral_constant<std::size_t, 1>;
+    if (count >= Wide::value) {
+        std::size_t i = 0;
+        for (; i + Wide::value <= count; i += Wide::value) block(i, Wide{});
+        if (i < count) block(count - Wide::value, Wide{});
+    } else if (count >= Narrow::value) {
+        block(0, Narrow{});
+        block(count - Narrow::value, Narrow{});
+    } else {
+        for (std::size_t i = 0; i < count; ++i) block(i, Single{});
+    }
+}
+
+// kTakes[t] marks with FFh the bytes i of a stretch with (i & planeBits) == phase, for t =
+// planeBits - 1 + phase (planeBits 1 or 3): a plane's share of a run repeats every four bytes.
+constexpr std::size_t kStretch = 256;
+using TakeTable = std::array<std::uint8_t, kStretch>;
+constexpr std::array<TakeTable, 6> kTakes = [] {
+    std::array<TakeTable, 6> tables{};
+    for (unsigned bits : {1u, 3u}) {
+        for (unsigned phase = 0; phase <= bits; ++phase) {
+            for (std::size_t i = 0; i < kStretch; ++i) {
+                tables[bits - 1 + phase][i] = (i & bits) == phase ? 0xFF : 0x00;
+            }
+        }
+    }
+    return tables;
+}();
+
+// The table for the bytes of plane bits `ours` in a run from `offset`.
+const std::uint8_t* takeFor(unsigned planeBits, unsigned ours, std::uint32_t offset) {
+    return kTakes[planeBits - 1 + ((ours - offset) & planeBits)].data();
+}
+
+// The run's bytes into the planes a direct route names (see DirectRoute), from `offset`, with
+// the widest vectors the processor has where the compiler can choose them at run time.
+QX2_WIDE_VECTORS void storeRuns(std::uint8_t* const* planes, std::uint8_t* former,
+                                unsigned planeBits, unsigned fixedPlane, std::uint32_t offset,
+                                const std::uint8_t* bytes, std::size_t count) {
+    if (planeBits == 0) {
+        std::uint8_t* plane = planes[fixedPlane] + offset;
+        if (fixedPlane == 0) {
+            inBlocks(count, [&](std::size_t i, auto width) {
+                storeAll<true, width>(plane + i, former + offset + i, bytes + i);
+            });
+        } else {
+            inBlocks(count, [&](std::size_t i, auto width) {
+                storeAll<false, width>(plane + i, nullptr, bytes + i);
+            });
+        }
+        return;
+    }
+    for (std::size_t done = 0; done < count; done += kStretch) {
+        const std::size_t n = std::min(kStretch, count - done);
+        const auto at = static_cast<std::uint32_t>(offset + done);
+        const std::uint8_t* from = bytes + done;
+        if (planeBits == 1) {
+            std::uint8_t* low = planes[fixedPlane] + at;
+            std::uint8_t* high = planes[fixedPlane + 1] + at;
+            const std::uint8_t* take = takeFor(1, 0, at);
+            if (fixedPlane == 0) {
+                inBlocks(n, [&](std::size_t i, auto width) {
+                    storePair<true, width>(low + i, high + i, former + at + i, from + i, take + i);
+                });
+            } else {
+                inBlocks(n, [&](std::size_t i, auto width) {
+                    storePair<false, width>(low + i, high + i, nullptr, from + i, take + i);
+                });
+            }
+            continue;
+        }
+        for (unsigned plane = 0; plane < 4; ++plane) {
+            std::uint8_t* target = planes[plane] + at;
+            const std::uint8_t* take = takeFor(3, plane, at);
+            if (plane == 0) {
+                inBlocks(n, [&](std::size_t i, auto width) {
+                    storeShare<true, width>(target + i, former + at + i, from + i, take + i);
+                });
+            } else {
+                inBlocks(n, [&](std::size_t i, auto width) {
+                    storeShare<false, width>(target + i, nullptr, from + i, take + i);
+                });
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count) {
+    std::uint8_t* const planeData[4] = {planes[0].data(), planes[1].data(), planes[2].data(),
+                                        planes[3].data()};
+    storeRuns(planeData, formerCharacters.data(), directWrites_.planeBits,
+              directWrites_.fixedPlane, offset, bytes, count);
+}
+
+void VideoAdapter::readBlock(std::uint32_t a, std::uint8_t* bytes, std::size_t count) const {
+    const DirectRoute& route = directReads_;
+    while (count > 0) {
+        const std::uint32_t o = a - route.first;
+        if (o >= route.span) {
+            *bytes++ = readRouted(a++);
+            --count;
+            continue;
+        }
+        const std::uint32_t offset = o & route.offsetMask;
+        const std::size_t run = std::min<std::size_t>(
+            {count, std::size_t{route.span - o}, std::size_t{route.offsetMask} + 1 - offset});
+        if (route.planeBits == 0) {
+            std::memcpy(bytes, &planes[route.fixedPlane][offset], run);
+        } else {
+            for (std::size_t i = 0; i < run; ++i) {
+                const auto at = static_cast<std::uint32_t>(offset + i);
+                bytes[i] = planes[route.plane(at)][at];
+            }
+        }
+        a += static_cast<std::uint32_t>(run);
+        bytes += run;
+        count -= run;
+    }
+}
+
+void VideoAdapter::writeBlock(std::uint32_t a, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::uint32_t o = a - directWrites_.first;
+        if (o >= directWrites_.span) {
+            writeRouted(a++, *bytes++);
+            --count;
+            continue;
+        }
+        // As far as the direct range goes without the offset wrapping around.
+        const std::uint32_t offset = o & directWrites_.offsetMask;
+        const std::size_t run =
+            std::min<std::size_t>({count, std::size_t{directWrites_.span - o},
+                                   std::size_t{directWrites_.offsetMask} + 1 - offset});
+        ++writeGeneration_;
+        writeDirect(offset, bytes, run);
+        a += static_cast<std::uint32_t>(run);
+        bytes += run;
+        count -= run;
+    }
 }
 
 bool VideoAdapter::handlesPort(std::uint16_t port) const {
@@ -205,6 +460,10 @@ Nanoseconds VideoAdapter::nextFrameStart(Nanoseconds now) const {
 
 void VideoAdapter::advanceTo(Nanoseconds now) {
     if (now <= latchedUpTo_) return;
+    if (now < nextLatchPoint_) {  // no latch point in between
+        latchedUpTo_ = now;
+        return;
+    }
     const Nanoseconds syncStart =
         static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;
     const Nanoseconds syncEnd = static_cast<Nanoseconds>(timing_.retraceEndLine) * timing_.line;
@@ -224,8 +483,15 @@ void VideoAdapter::advanceTo(Nanoseconds now) {
         latched.presetRowScan = presetRowScan();
     }
     if (panCrossed) latched.pelPanning = pelPanning();
-    if (!(latched == before)) noteWrite();
+    if (!(latched == before)) ++writeGeneration_;
     latchedUpTo_ = now;
+    // The first latch point after now: either edge of the sync, whichever comes first.
+    const Nanoseconds frameStart = now - now % timing_.frame;
+    auto after = [&](Nanoseconds offsetInFrame) {
+        const Nanoseconds t = frameStart + offsetInFrame;
+        return t > now ? t : t + timing_.frame;
+    };
+    nextLatchPoint_ = std::min(after(syncStart), after(syncEnd));
 }
 
 std::uint8_t VideoAdapter::readPort(std::uint16_t port, Nanoseconds now) {
@@ -264,7 +530,7 @@ std::uint8_t VideoAdapter::readPort(std::uint16_t port, Nanoseconds now) {
 
 void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds now) {
     advanceTo(now);
-    noteWrite();
+    ++writeGeneration_;
     switch (port) {
         case 0x3D4: case 0x3B4: crtcIndex = value; break;
         case 0x3D5: case 0x3B5:
@@ -283,10 +549,12 @@ void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds
         case 0x3C4: sequencerIndex = value; break;
         case 0x3C5:
             if (sequencerIndex < sequencer.size()) sequencer[sequencerIndex] = value;
+            if (sequencerIndex == 2 || sequencerIndex == 4) forgetDirectRoutes();  // mask, mode
             break;
         case 0x3CE: graphicsIndex = value; break;
         case 0x3CF:
             if (graphicsIndex < graphics.size()) graphics[graphicsIndex] = value;
+            if (graphicsIndex == 4 || graphicsIndex == 6) forgetDirectRoutes();  // read map, map
             break;
         case 0x3C2: miscOutput = value; break;
         case 0x3C6: pelMask = value; break;
@@ -312,7 +580,7 @@ void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds
 }
 
 void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
-    noteWrite();
+    ++writeGeneration_;
     mode13h = false;
     const bool mono = mode == 7;
     switch (adapter_) {
@@ -365,10 +633,11 @@ void VideoAdapter::programTextMode(int mode, int charHeight, bool clearMemory) {
     }
     latched = {};
     latched.pelPanning = pelPanning();
+    chooseDirectRoutes();
 }
 
 void VideoAdapter::programMode13h(bool clearMemory) {
-    noteWrite();
+    ++writeGeneration_;
     mode13h = true;
     crtc = kVgaMode13Crtc;
     miscOutput = 0x63;
@@ -386,6 +655,7 @@ void VideoAdapter::programMode13h(bool clearMemory) {
         if (adapter_ == Adapter::mcga) std::fill(mcgaGraphics_.begin(), mcgaGraphics_.end(), 0);
     }
     latched = {};
+    chooseDirectRoutes();
 }
 
 void VideoAdapter::loadFont(const std::uint8_t* glyphs, int count, int firstCode, int height,
@@ -393,7 +663,7 @@ void VideoAdapter::loadFont(const std::uint8_t* glyphs, int count, int firstCode
     static constexpr std::uint32_t kBlockOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
                                                       0x2000, 0x6000, 0xA000, 0xE000};
     const std::uint32_t base = kBlockOffset[block & 7];
-    noteWrite();
+    ++writeGeneration_;
     for (int c = 0; c < count; ++c) {
         const std::uint32_t slot = base + static_cast<std::uint32_t>(firstCode + c) * 32;
         for (int line = 0; line < 32; ++line) {
@@ -404,7 +674,7 @@ void VideoAdapter::loadFont(const std::uint8_t* glyphs, int count, int firstCode
 }
 
 void VideoAdapter::setCharHeight(int height, int rows) {
-    noteWrite();
+    ++writeGeneration_;
     crtc[0x09] = static_cast<std::uint8_t>((crtc[0x09] & 0xE0) | ((height - 1) & 0x1F));
     const int lastLine = rows * height - 1;
     crtc[0x12] = static_cast<std::uint8_t>(lastLine & 0xFF);
@@ -417,7 +687,7 @@ void VideoAdapter::setCharHeight(int height, int rows) {
 
 void VideoAdapter::loadDefaultPalette(bool monochrome, bool forMode13h) {
     if (!hasDac()) return;
-    noteWrite();
+    ++writeGeneration_;
     if (forMode13h) {
         // The BIOS's 256-colour default: 16 colours, a grey ramp, hue wheels, black.
         for (int i = 0; i < 16; ++i) {
@@ -473,36 +743,36 @@ void VideoAdapter::loadDefaultPalette(bool monochrome, bool forMode13h) {
 }
 
 void VideoAdapter::setCursorLocation(std::uint16_t location) {
-    noteWrite();
+    ++writeGeneration_;
     crtc[0x0E] = static_cast<std::uint8_t>(location >> 8);
     crtc[0x0F] = static_cast<std::uint8_t>(location & 0xFF);
 }
 
 void VideoAdapter::setCursorShape(int startLine, int endLine, bool disabled) {
-    noteWrite();
+    ++writeGeneration_;
     crtc[0x0A] = static_cast<std::uint8_t>((disabled ? 0x20 : 0x00) | (startLine & 0x1F));
     crtc[0x0B] = static_cast<std::uint8_t>(endLine & 0x1F);
 }
 
 void VideoAdapter::setStartAddress(std::uint16_t address) {
-    noteWrite();
+    ++writeGeneration_;
     crtc[0x0C] = static_cast<std::uint8_t>(address >> 8);
     crtc[0x0D] = static_cast<std::uint8_t>(address & 0xFF);
 }
 
 void VideoAdapter::setBlinkEnabled(bool blink) {
-    noteWrite();
+    ++writeGeneration_;
     attribute[0x10] = static_cast<std::uint8_t>((attribute[0x10] & ~0x08) | (blink ? 0x08 : 0x00));
     modeSelect = static_cast<std::uint8_t>((modeSelect & ~0x20) | (blink ? 0x20 : 0x00));
 }
 
 void VideoAdapter::setModeSelect(std::uint8_t value) {
-    noteWrite();
+    ++writeGeneration_;
     modeSelect = value;
 }
 
 void VideoAdapter::selectCharacterMaps(std::uint8_t value) {
-    noteWrite();
+    ++writeGeneration_;
     sequencer[3] = value;
 }
 

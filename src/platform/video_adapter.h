@@ -53,8 +53,34 @@ public:
     // CPU access to A0000h-BFFFFh, following the graphics controller's memory map, the
     // sequencer's odd/even and chain-4 settings, the read map and the map mask.
     bool decodes(std::uint32_t linearAddress) const;
-    std::uint8_t readMemory(std::uint32_t linearAddress) const;
-    void writeMemory(std::uint32_t linearAddress, std::uint8_t value);
+    std::uint8_t readMemory(std::uint32_t linearAddress) const {
+        const std::uint32_t o = linearAddress - directReads_.first;
+        if (o < directReads_.span) {
+            const std::uint32_t offset = o & directReads_.offsetMask;
+            return planes[directReads_.plane(offset)][offset];
+        }
+        return readRouted(linearAddress);
+    }
+    void writeMemory(std::uint32_t linearAddress, std::uint8_t value) {
+        const std::uint32_t o = linearAddress - directWrites_.first;
+        if (o < directWrites_.span) {
+            ++writeGeneration_;
+            const std::uint32_t offset = o & directWrites_.offsetMask;
+            store(directWrites_.plane(offset), offset, value);
+            return;
+        }
+        writeRouted(linearAddress, value);
+    }
+    // `count` bytes at consecutive addresses from `linearAddress`, as that many readMemory or
+    // writeMemory calls in order would read or leave them.
+    void readBlock(std::uint32_t linearAddress, std::uint8_t* bytes, std::size_t count) const;
+    void writeBlock(std::uint32_t linearAddress, const std::uint8_t* bytes, std::size_t count);
+    // Plain accesses (see DirectRoute) go straight to their plane; turned off, every access
+    // reads the registers on its way, for comparing the two.
+    void useDirectRoutes(bool use) {
+        directRoutesAllowed_ = use;
+        chooseDirectRoutes();
+    }
 
     // Port access; returns false for a port the adapter does not answer.
     bool handlesPort(std::uint16_t port) const;
@@ -82,7 +108,10 @@ public:
     // still, so does the picture, blinking aside. Code that changes the fields below directly
     // must call noteWrite().
     std::uint64_t writeGeneration() const { return writeGeneration_; }
-    void noteWrite() { ++writeGeneration_; }
+    void noteWrite() {
+        ++writeGeneration_;
+        chooseDirectRoutes();
+    }
 
     // Register changes the video BIOS makes.
     void setCursorLocation(std::uint16_t location);
@@ -172,7 +201,34 @@ public:
     LatchedDisplay latched;
 
 private:
-    void store(unsigned plane, std::uint32_t offset, std::uint8_t value);
+    // Where each CPU byte goes to or comes from exactly one plane at an offset that follows from
+    // its address alone (text memory with odd/even, chain-4, one plane; for writes only while
+    // the map mask opens just those planes; the MDA's and CGA's memory), the range of addresses
+    // that go straight there: address a in [first, first + span) is byte o = (a - first) &
+    // offsetMask of plane (o & planeBits) | fixedPlane. The span is 0 where every access takes
+    // the full route. Chosen again whenever a register or the mode changes.
+    struct DirectRoute {
+        std::uint32_t first = 0;
+        std::uint32_t span = 0;
+        std::uint32_t offsetMask = 0;
+        unsigned planeBits = 0;
+        unsigned fixedPlane = 0;
+        unsigned plane(std::uint32_t offset) const { return (offset & planeBits) | fixedPlane; }
+    };
+    void chooseDirectRoutes() const;
+    // A register that steers the routes changed: they are chosen again at the next access.
+    void forgetDirectRoutes() {
+        directReads_.span = directWrites_.span = 0;
+        routesForgotten_ = true;
+    }
+    std::uint8_t readRouted(std::uint32_t linearAddress) const;
+    void writeRouted(std::uint32_t linearAddress, std::uint8_t value);
+    void writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count);
+    void store(unsigned plane, std::uint32_t offset, std::uint8_t value) {
+        std::uint8_t& byte = planes[plane][offset];
+        if (plane == 0 && byte != value) formerCharacters[offset] = byte;
+        byte = value;
+    }
     std::uint8_t readStatus(Nanoseconds now) const;
     bool answersColourPorts() const;
     bool answersMonoPorts() const;
@@ -180,8 +236,14 @@ private:
     Adapter adapter_;
     VideoTiming timing_;
     Nanoseconds latchedUpTo_ = 0;
+    Nanoseconds nextLatchPoint_ = 0;  // after latchedUpTo_, none before this
     std::uint64_t writeGeneration_ = 0;
     std::vector<std::uint8_t> mcgaGraphics_;  // MCGA: the 64 KB at A0000h
+    // Caches of what the registers say, chosen again on reads too.
+    mutable DirectRoute directReads_;
+    mutable DirectRoute directWrites_;
+    mutable bool routesForgotten_ = false;
+    bool directRoutesAllowed_ = true;
 };
 
 }  // namespace qx2

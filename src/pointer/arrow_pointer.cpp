@@ -140,13 +140,17 @@ void drawPointer() {
 
     // The covered glyphs, three to a work row: left cell in bits 31-24, middle 23-16, right
     // 15-8. All nine are read, also those the clipping leaves off the screen.
+    std::uint8_t glyphs[kBlockCells][32];
     for (int k = 0; k < kBlockCells; ++k) {
         const std::uint8_t* codes = &arrow.savedCodes[kBlockCells * k];
+        for (int c = 0; c < kBlockCells; ++c) {
+            platform::copyFromMemory(glyphs[c], FarPtr{glyphOffset(codes[c], 0), kFontSegment},
+                                     static_cast<std::size_t>(height));
+        }
         for (int line = 0; line < height; ++line) {
-            const std::uint32_t left = platform::peekByte(kFontSegment, glyphOffset(codes[0], line));
-            const std::uint32_t middle = platform::peekByte(kFontSegment, glyphOffset(codes[1], line));
-            const std::uint32_t right = platform::peekByte(kFontSegment, glyphOffset(codes[2], line));
-            arrow.glyphRows[k * height + line] = (left << 24) | (middle << 16) | (right << 8);
+            arrow.glyphRows[k * height + line] = (std::uint32_t{glyphs[0][line]} << 24) |
+                                                 (std::uint32_t{glyphs[1][line]} << 16) |
+                                                 (std::uint32_t{glyphs[2][line]} << 8);
         }
     }
 
@@ -164,15 +168,16 @@ void drawPointer() {
     // Writes reach plane 2 only.
     platform::outPortWord(kSequencer, makeWord(0x04, 0x02));
     for (int k = 0; k < kBlockCells; ++k) {
-        const auto first = static_cast<std::uint8_t>(kFirstPointerCode + kBlockCells * k);
         for (int line = 0; line < height; ++line) {
             const std::uint32_t composed = arrow.glyphRows[k * height + line];
-            platform::pokeByte(kFontSegment, glyphOffset(first, line),
-                               static_cast<std::uint8_t>(composed >> 24));
-            platform::pokeByte(kFontSegment, glyphOffset(static_cast<std::uint8_t>(first + 1), line),
-                               static_cast<std::uint8_t>(composed >> 16));
-            platform::pokeByte(kFontSegment, glyphOffset(static_cast<std::uint8_t>(first + 2), line),
-                               static_cast<std::uint8_t>(composed >> 8));
+            glyphs[0][line] = static_cast<std::uint8_t>(composed >> 24);
+            glyphs[1][line] = static_cast<std::uint8_t>(composed >> 16);
+            glyphs[2][line] = static_cast<std::uint8_t>(composed >> 8);
+        }
+        for (int c = 0; c < kBlockCells; ++c) {
+            const auto code = static_cast<std::uint8_t>(kFirstPointerCode + kBlockCells * k + c);
+            platform::copyToMemory(FarPtr{glyphOffset(code, 0), kFontSegment}, glyphs[c],
+                                   static_cast<std::size_t>(height));
         }
     }
 

@@ -81,5 +81,8 @@ extern ArticleRecord* currentArticle;
 
 // Byte `index` of the record's text block, in conventional memory.
 std::uint8_t textByte(const ArticleRecord& article, std::uint32_t index);
+// `count` bytes of the text from `index` on, as textByte gives them one by one.
+void textBytes(const ArticleRecord& article, std::uint32_t index, std::uint8_t* bytes,
+               std::size_t count);
 
 }  // namespace qx2

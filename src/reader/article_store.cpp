@@ -1,5 +1,6 @@
 // The article catalogue: the 27 ArticleRecords, the four CategoryTables and the scrambled text
 // blocks, which are unscrambled in place on each article's first opening.
+#include <algorithm>
 #include <cstring>
 
 #include "content/content_data.h"
@@ -30,6 +31,19 @@ void copyRecordsFromContent() {
 std::uint8_t textByte(const ArticleRecord& article, std::uint32_t index) {
     return platform::peekByte(article.text.segment,
                               static_cast<std::uint16_t>(article.text.offset + index));
+}
+
+void textBytes(const ArticleRecord& article, std::uint32_t index, std::uint8_t* bytes,
+               std::size_t count) {
+    while (count > 0) {
+        // The index runs on within the text's segment: the offset wraps, as textByte's does.
+        const auto offset = static_cast<std::uint16_t>(article.text.offset + index);
+        const std::size_t run = std::min<std::size_t>(count, 0x10000u - offset);
+        platform::copyFromMemory(bytes, FarPtr{offset, article.text.segment}, run);
+        bytes += run;
+        index += static_cast<std::uint32_t>(run);
+        count -= run;
+    }
 }
 
 void loadArticles() {

@@ -1,6 +1,8 @@
 // The reader window: the reader screen, one page of the article, the line number and the scroll
 // bar, driven by the keyboard and by the mouse on the scroll bar.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "console/delay.h"
 #include "console/screen_state.h"
@@ -48,6 +50,20 @@ void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute
 }
 
 std::uint8_t at(std::uint32_t index) { return textByte(*currentArticle, index); }
+
+// Cells side by side from (row, column), as putCell would put them one by one.
+void putRow(int row, int column, const std::uint16_t* cells, int count) {
+    auto offset = static_cast<std::uint16_t>((row * screenState.columns + column) * 2);
+    while (count > 0) {
+        // Up to the end of the segment, where the offsets wrap (cells start at even offsets).
+        const int fit = std::min(count, (0x10000 - offset) / 2);
+        platform::copyWordsToMemory(FarPtr{offset, screenState.screen.segment}, cells,
+                                    static_cast<std::size_t>(fit));
+        cells += fit;
+        count -= fit;
+        offset = static_cast<std::uint16_t>(offset + 2 * fit);
+    }
+}
 
 bool onTrack(int column, int row) {
     const ArticleRecord& a = *currentArticle;
@@ -252,40 +268,77 @@ void drawPage() {
     const ArticleRecord& a = *currentArticle;
     const std::uint32_t last = a.lastIndex;
     const int columns = a.windowColumns;
+    const std::uint8_t attribute = a.textAttribute;
+    const std::uint16_t blank = makeWord(attribute, kBlank);
+    // The text is read ahead a page at a time. A row is composed in `cells` and put on the
+    // screen at once; it takes at most one byte of text a column and the line feed after them.
+    std::uint8_t page[2048];
+    std::uint32_t pageStart = 0, pageEnd = 0;  // the indexes `page` holds
+    auto textAt = [&](std::uint32_t from, std::uint32_t count) {
+        if (from < pageStart || from + count > pageEnd) {
+            const std::uint32_t n = std::min<std::uint32_t>(last - from + 1, sizeof page);
+            textBytes(a, from, page, n);
+            pageStart = from;
+            pageEnd = from + n;
+        }
+        return page + (from - pageStart);
+    };
+    std::uint16_t cells[256];
     std::uint32_t p = a.topOffset;
     for (int row = a.windowTop; row < a.windowTop + a.windowRows; ++row) {
-        int c = columns;
+        const std::uint32_t available = p <= last ? last - p + 1 : 0;
+        const std::uint32_t have =
+            std::min(available, static_cast<std::uint32_t>(columns) + 1);
+        const std::uint8_t* text = have > 0 ? textAt(p, have) : page;
+        std::uint32_t used = 0;
+        int column = 0;
         bool lineEnded = false;
-        while (c > 0) {
-            const int column = a.windowLeft + columns - c;
-            if (p > last) {
-                for (int i = 0; i < c; ++i) putCell(row, column + i, kBlank, a.textAttribute);
-                c = 0;
+        // Blanks where no text comes: after the line's end or the text's, and for tabs.
+        std::fill(cells, cells + columns, blank);
+        while (column < columns) {
+            if (used == have) {  // past the last byte
                 lineEnded = true;
                 break;
             }
-            const std::uint8_t b = at(p++);
+            // Plain text up to the next tab or line feed, as far as the row and the text go.
+            const std::uint32_t room =
+                std::min(static_cast<std::uint32_t>(columns - column), have - used);
+            const std::uint8_t* from = text + used;
+            std::uint32_t plain = room;
+            if (const void* end = std::memchr(from, kLineFeed, plain)) {
+                plain = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - from);
+            }
+            if (const void* end = std::memchr(from, kTab, plain)) {
+                plain = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - from);
+            }
+            std::uint16_t* to = cells + column;
+            for (std::uint32_t k = 0; k < plain; ++k) to[k] = makeWord(attribute, from[k]);
+            column += static_cast<int>(plain);
+            used += plain;
+            if (plain == room) continue;
+            const std::uint8_t b = text[used++];
             if (b == kTab) {
-                const int w = columns - c;
-                int blanks = 8 - w % 8;
-                if (blanks > c) blanks = c;
-                for (int i = 0; i < blanks; ++i) putCell(row, column + i, kBlank, a.textAttribute);
-                c -= blanks;
-            } else if (b == kLineFeed) {
-                for (int i = 0; i < c; ++i) putCell(row, column + i, kBlank, a.textAttribute);
-                c = 0;
+                column += std::min(8 - column % 8, columns - column);
+            } else {  // the line feed
                 lineEnded = true;
-            } else {
-                putCell(row, column, b, a.textAttribute);
-                --c;
+                break;
             }
         }
+        p += used;
         if (!lineEnded) {
             // The row is full: the rest of this line is cut off.
             while (p <= last) {
-                if (at(p++) == kLineFeed) break;
+                const std::uint32_t n = std::min<std::uint32_t>(last - p + 1, 256);
+                const std::uint8_t* chunk = textAt(p, n);
+                const auto* end = static_cast<const std::uint8_t*>(std::memchr(chunk, kLineFeed, n));
+                if (end) {
+                    p += static_cast<std::uint32_t>(end - chunk) + 1;
+                    break;
+                }
+                p += n;
             }
         }
+        putRow(row, a.windowLeft, cells, columns);
     }
 }
 

@@ -129,6 +129,18 @@ TEST_F(ReaderWindow, LongLinesAreCutAtTheWindowEdge) {
     EXPECT_NE(charAt(4, 77), 'T');
 }
 
+TEST_F(ReaderWindow, LinesLongerThanManyRowsAreCutAndTheNextLineFollows) {
+    // Far longer than a row, with tabs in the part shown and in the part cut off.
+    std::string longer = "a\tb";
+    while (longer.size() < 1500) longer += "0123456789\t";
+    setText(longer + "\nafter\n" + std::string(90, 'z'));
+    drawPage();
+    EXPECT_EQ(rowText(3, 1, 12), "a       b012");
+    EXPECT_EQ(rowText(4, 1, 6), "after ");
+    EXPECT_EQ(rowText(5, 1, 76), std::string(76, 'z'));  // cut at the end of the text
+    EXPECT_EQ(rowText(6, 1, 76), std::string(76, ' '));
+}
+
 TEST_F(ReaderWindow, CarriageReturnShowsAsItsGlyph) {
     setText("a\rb");
     drawPage();

@@ -74,7 +74,6 @@ QX2_AVX2 void blendColumns(const std::uint32_t* source, const ColumnTaps& taps, 
     const std::int32_t *starts = taps.runStarts(), *offsets = taps.runOffsets(), *at = taps.at(),
                        *next = taps.next();
     const std::uint32_t* weights = taps.weights();
-    std::uint32_t* to = out - first;
     for (std::size_t x = runs.from; x < runs.to; x += 8) {
         const std::int32_t start = starts[x / 8];
         __m256i left, right;
@@ -88,7 +87,7 @@ QX2_AVX2 void blendColumns(const std::uint32_t* source, const ColumnTaps& taps, 
             left = _mm256_i32gather_epi32(base, load(at + x), 4);
             right = _mm256_i32gather_epi32(base, load(next + x), 4);
         }
-        store(to + x, blend(left, right, load(weights + x)));
+        store(out + (x - first), blend(left, right, load(weights + x)));
     }
     portableKernels().blendColumns(source, taps, runs.to, first + count - runs.to,
                                    out + (runs.to - first));
@@ -99,10 +98,9 @@ QX2_AVX2 void pickColumns(const std::uint32_t* source, const ColumnTaps& taps, s
     const Runs runs(first, count);
     portableKernels().pickColumns(source, taps, first, runs.from - first, out);
     const std::int32_t *starts = taps.runStarts(), *offsets = taps.runOffsets(), *at = taps.at();
-    std::uint32_t* to = out - first;
     for (std::size_t x = runs.from; x < runs.to; x += 8) {
         const std::int32_t start = starts[x / 8];
-        store(to + x,
+        store(out + (x - first),
               start >= 0
                   ? _mm256_permutevar8x32_epi32(load(source + start), load(offsets + x))
                   : _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), load(at + x), 4));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace qx2 {
@@ -125,21 +127,64 @@ void filterLines(const FilmPixels& pixels, std::vector<std::uint8_t>& out) {
     }
 }
 
+// zlib's memory for one band at a time, kept by each thread from band to band (rather than
+// taken from and given back to the heap for each): the same requests come in the same order
+// for every band, so each gets the block it had in the band before.
+class BandMemory {
+  public:
+    void rewind() { next_ = 0; }
+    void* take(std::size_t bytes) {
+        if (next_ == blocks_.size()) blocks_.emplace_back();
+        Block& block = blocks_[next_++];
+        if (block.size < bytes) {
+            block.data = std::make_unique<unsigned char[]>(bytes);
+            block.size = bytes;
+        }
+        return block.data.get();
+    }
+
+  private:
+    struct Block {
+        std::unique_ptr<unsigned char[]> data;
+        std::size_t size = 0;
+    };
+    std::vector<Block> blocks_;
+    std::size_t next_ = 0;
+};
+
+voidpf takeBandMemory(voidpf memory, uInt items, uInt size) {
+    try {
+        return static_cast<BandMemory*>(memory)->take(std::size_t{items} * size);
+    } catch (const std::bad_alloc&) {
+        return Z_NULL;
+    }
+}
+
+void keepBandMemory(voidpf, voidpf) {}
+
 // Deflates one band on its own, from a fresh state (so the bytes depend on the band's bytes
 // only), ending on a byte boundary so that the bands can follow each other.
 bool deflateBand(const std::uint8_t* bytes, std::size_t length, std::string& out) {
+    thread_local BandMemory memory;
+    memory.rewind();
     z_stream stream{};
+    stream.zalloc = takeBandMemory;
+    stream.zfree = keepBandMemory;
+    stream.opaque = &memory;
     // A band is a few thousand bytes: a small hash table does as well as the default one.
     if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 5, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
-    out.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
+    // Into a buffer of the thread's own, so that the band's string is allocated only when it
+    // must grow.
+    thread_local std::vector<unsigned char> buffer;
+    buffer.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
     stream.next_in = const_cast<Bytef*>(bytes);
     stream.avail_in = static_cast<uInt>(length);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
+    stream.next_out = buffer.data();
+    stream.avail_out = static_cast<uInt>(buffer.size());
     const int result = deflate(&stream, Z_SYNC_FLUSH);
     const bool done = result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
-    out.resize(stream.total_out);
+    out.assign(reinterpret_cast<const char*>(buffer.data()), stream.total_out);
     deflateEnd(&stream);
     return done;
 }

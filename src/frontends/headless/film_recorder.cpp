@@ -53,6 +53,7 @@ struct FilmRecorder::Frame {
     // The display gave the frame it gave before: the picture is the frame before's.
     bool repeat = false;
     std::shared_ptr<DisplayFrame> display;  // until drawn
+    DisplayChange change;                   // what may differ from the picture before
     std::shared_ptr<Frame> previous;        // the film's frame before with a picture of its own
     std::shared_ptr<Picture> picture;       // when drawn, until the next frame takes it
     bool drawn = false;
@@ -86,6 +87,7 @@ unsigned FilmRecorder::defaultThreads() {
 
 void FilmRecorder::startFilm() {
     lastDrawn_.reset();
+    watch_.reset();
     filmStarted_ = false;
 }
 
@@ -99,6 +101,11 @@ void FilmRecorder::add(Machine& machine, std::string path, int line) {
     // maker finds out.
     frame->repeat = filmStarted_ && machine.displayDecodes() == lastDecodes_;
     lastDecodes_ = machine.displayDecodes();
+    if (!frame->repeat) {
+        // A frame decoded afresh in which nothing can have changed shows the same picture.
+        frame->change = watch_.update(display);
+        frame->repeat = filmStarted_ && !frame->change.any();
+    }
     filmStarted_ = true;
     if (!frame->repeat) {
         frame->display = displays_.take();
@@ -167,7 +174,28 @@ void FilmRecorder::make(Frame& frame) {
     std::unique_lock lock(mutex_, std::defer_lock);
     try {
         const std::shared_ptr<Picture> picture = pictures_.take();
-        scanOut(*frame.display, *picture);
+        std::shared_ptr<Picture> last;  // the picture before
+        bool tookLast = false;
+        bool inPart =
+            false;  // only the lines of frame.change were drawn, the rest taken from `last`
+        if (previous && !frame.change.whole) {
+            lock.lock();
+            previous->changed.wait(lock, [&] { return previous->drawn; });
+            // Nothing but this frame looks at the picture before.
+            last = std::move(previous->picture);
+            tookLast = true;
+            lock.unlock();
+            inPart = last && last->width == frame.display->width &&
+                     last->height == frame.display->height;
+        }
+        if (inPart) {
+            *picture = *last;
+            for (const LineBand& band : frame.change.bands) {
+                scanOutLines(*frame.display, band.first, band.count, *picture);
+            }
+        } else {
+            scanOut(*frame.display, *picture);
+        }
         frame.display.reset();
         lock.lock();
         frame.picture = picture;
@@ -176,12 +204,28 @@ void FilmRecorder::make(Frame& frame) {
         std::shared_ptr<Encoding> before;
         bool same = false;
         if (previous) {
-            previous->changed.wait(lock, [&] { return previous->drawn; });
-            // Nothing but this frame looks at the picture before.
-            const std::shared_ptr<Picture> last = std::move(previous->picture);
+            if (!tookLast) {
+                previous->changed.wait(lock, [&] { return previous->drawn; });
+                last = std::move(previous->picture);
+            }
             lock.unlock();
-            same = last && last->width == picture->width && last->height == picture->height &&
-                   last->pixels == picture->pixels;
+            if (inPart) {
+                // A line may have been drawn again just as it was.
+                same = true;
+                const auto width = static_cast<std::size_t>(picture->width);
+                for (const LineBand& band : frame.change.bands) {
+                    const auto first =
+                        static_cast<std::ptrdiff_t>(static_cast<std::size_t>(band.first) * width);
+                    const auto count =
+                        static_cast<std::ptrdiff_t>(static_cast<std::size_t>(band.count) * width);
+                    same = same && std::equal(picture->pixels.begin() + first,
+                                              picture->pixels.begin() + first + count,
+                                              last->pixels.begin() + first);
+                }
+            } else {
+                same = last && last->width == picture->width && last->height == picture->height &&
+                       last->pixels == picture->pixels;
+            }
             lock.lock();
             previous->changed.wait(lock, [&] { return previous->encodingKnown; });
             before = previous->encoding;
@@ -209,14 +253,14 @@ void FilmRecorder::make(Frame& frame) {
         // are compressed while that one may still be compressing its own.
         if (before) before->changed.wait(lock, [&] { return before->filtered; });
         lock.unlock();
-        const FilmImageData* last = before ? &before->image : nullptr;
-        bool compressed = deflateNewBands(encoding->image, last);
+        const FilmImageData* beforeImage = before ? &before->image : nullptr;
+        bool compressed = deflateNewBands(encoding->image, beforeImage);
         if (compressed && before) {
             lock.lock();
             before->changed.wait(lock, [&] { return before->ready; });
             lock.unlock();
         }
-        compressed = compressed && finishFilmImage(encoding->image, last);
+        compressed = compressed && finishFilmImage(encoding->image, beforeImage);
         if (!compressed) encoding->image.zlib.clear();
         lock.lock();
         encoding->ready = true;
@@ -234,6 +278,9 @@ void FilmRecorder::make(Frame& frame) {
         // else there is left to the naming.
         if (!failed && !frame.file.open(frame.path, {.newNameOnly = true}) &&
             !frame.file.write(frame.bytes.data(), frame.bytes.size())) {
+            // On the disk here, side by side with the other frames, rather than when it takes
+            // its name; the naming syncs again (cheaply) and reports what fails.
+            ::fsync(frame.file.descriptor());
             frame.fileReady = true;
         } else {
             frame.file = OutputFile();

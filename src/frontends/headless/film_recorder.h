@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontends/common/display_watch.h"
 #include "frontends/headless/film_png.h"
 #include "platform/machine.h"
 
@@ -83,6 +84,7 @@ class FilmRecorder {
 
     // Of the machine's thread.
     std::shared_ptr<Frame> lastDrawn_;  // the last frame of the film with a picture of its own
+    DisplayWatch watch_;                // what may have changed since that frame
     bool filmStarted_ = false;
     std::uint64_t lastDecodes_ = 0;
 

@@ -116,6 +116,8 @@ std::optional<Nanoseconds> parseDuration(std::string_view text) {
 
 std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<ScriptError>& errors) {
     std::vector<ScriptCommand> commands;
+    // A command a line at most: one allocation however long the script.
+    commands.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
     while (!text.empty() || lineNumber == 0) {

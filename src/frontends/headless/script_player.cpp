@@ -29,6 +29,7 @@ bool isPointerCommand(ScriptCommand::Kind kind) {
 }  // namespace
 
 void ScriptPlayer::append(std::vector<ScriptCommand> commands) {
+    steps_.reserve(steps_.size() + commands.size());
     for (ScriptCommand& command : commands)
         steps_.push_back({std::move(command), {}, false, {}, {}});
 }
