@@ -8,12 +8,13 @@ const os = require("os");
 const path = require("path");
 
 class Browser {
-  // Starts Chromium with a profile of its own in a fresh temporary folder.
-  static async launch(executable, { width = 1024, height = 768 } = {}) {
+  // Starts Chromium with a profile of its own in a fresh temporary folder; without the GPU
+  // unless `gpu`, and with `extra` arguments.
+  static async launch(executable, { width = 1024, height = 768, gpu = false, extra = [] } = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "qx2-chromium-"));
     const args = [
       "--headless", "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
-      "--disable-gpu", "--disable-extensions", "--disable-background-networking",
+      ...(gpu ? [] : ["--disable-gpu"]), ...extra, "--disable-extensions", "--disable-background-networking",
       "--disable-component-update", "--disable-sync", "--mute-audio",
       `--user-data-dir=${profile}`, `--window-size=${width},${height}`,
     ];

@@ -39,6 +39,9 @@ const kSameScreen = 0.06;
 // A page spinning in its waits costs a whole core; one that sleeps between the program's timer
 // ticks and the marquee's steps a few per cent (the goal is 1%, in the note of each run).
 const kIdleCpuLimit = 0.25;
+// The title's marquee takes a step at most timer ticks (18.2 a second): the page shows far more
+// than this many pictures a second while it idles in the menus, unless its steps are lost.
+const kLeastMarqueeSteps = 8;
 
 // ---- The checks and their report.
 
@@ -329,18 +332,26 @@ async function main() {
     return `${layout.w}x${layout.h}, difference ${difference.toFixed(3)}`;
   });
 
-  let idleCpu = null;
-  await check("the page idles in the menus without burning the processor", async () => {
+  let idleCpu = null, idleWakes = null, idlePictures = null;
+  await check("the page idles in the menus without burning the processor, the marquee moving", async () => {
     await openPage();
     await waitForScreen(reference.main, "main");
     await sleep(1000);
+    const counts = async () => JSON.parse(await browser.evaluate("JSON.stringify([qx2Stats.pictures, qx2Stats.inputWaits])"));
+    const [picturesBefore, waitsBefore] = await counts();
     const before = await rendererCpuSeconds();
     const started = Date.now();
     await sleep(20000);
     const after = await rendererCpuSeconds();
-    idleCpu = (after - before) / ((Date.now() - started) / 1000);
+    const seconds = (Date.now() - started) / 1000;
+    const [picturesAfter, waitsAfter] = await counts();
+    idleCpu = (after - before) / seconds;
+    idleWakes = (waitsAfter - waitsBefore) / seconds;
+    idlePictures = (picturesAfter - picturesBefore) / seconds;
     if (idleCpu > kIdleCpuLimit) throw new Error(`the renderer used ${(100 * idleCpu).toFixed(1)}% of a core`);
-    return `${(100 * idleCpu).toFixed(2)}% of a core over 20 s`;
+    if (idlePictures < kLeastMarqueeSteps) throw new Error(`only ${idlePictures.toFixed(1)} pictures a second: the marquee stalls`);
+    return `${(100 * idleCpu).toFixed(2)}% of a core over 20 s; ${idlePictures.toFixed(1)} pictures and ` +
+           `${idleWakes.toFixed(1)} waits of the program a second`;
   });
 
   await check("the page loads nothing but its own files", async () => {
@@ -367,7 +378,8 @@ async function main() {
   });
   console.log(`measured: transfer ${(compressed / 1024).toFixed(0)} KiB gzip; first picture at ` +
               `${firstPicture === null ? "?" : firstPicture.toFixed(0)} ms after navigation; idle renderer CPU ` +
-              `${idleCpu === null ? "?" : (100 * idleCpu).toFixed(2) + "% of a core"}`);
+              `${idleCpu === null ? "?" : (100 * idleCpu).toFixed(2) + "% of a core"}` +
+              `${idleWakes === null ? "" : ` (the program waking ${idleWakes.toFixed(1)} times a second)`}`);
   console.log(`screenshots in ${out}`);
   const failed = results.filter((r) => !r.ok).length;
   console.log(`web: ${results.length - failed} passed, ${failed} failed`);

@@ -8,9 +8,10 @@ EM_JS(double, qx2_page_now, (), { return performance.now(); });
 EM_JS(void, qx2_page_place, (int x, int y, int width, int height, int canvasWidth, int canvasHeight, int smooth), {
     Module.qx2Page.place(x, y, width, height, canvasWidth, canvasHeight, smooth !== 0);
 });
-EM_JS(void, qx2_page_draw, (const void* rgba, int imageWidth, int imageHeight, int x, int y, int width, int height), {
-    Module.qx2Page.draw(HEAPU8, rgba, imageWidth, imageHeight, x, y, width, height);
+EM_JS(void, qx2_page_draw, (const void* rgba, int imageWidth, int imageHeight, int x, int y, int width, int height, double showAt), {
+    Module.qx2Page.draw(HEAPU8, rgba, imageWidth, imageHeight, x, y, width, height, showAt);
 });
+EM_JS(void, qx2_page_show_drawn, (), { Module.qx2Page.showDrawn(); });
 EM_JS(void, qx2_page_hide_pointer, (int hidden), { Module.qx2Page.hidePointer(hidden !== 0); });
 EM_JS(void, qx2_page_download, (const char* name, const void* data, double size, const char* mime), {
     Module.qx2Page.download(UTF8ToString(name), HEAPU8.slice(data, data + size), UTF8ToString(mime));
@@ -37,8 +38,12 @@ void placeCanvas(int x, int y, int width, int height, int canvasWidth, int canva
 }
 
 void drawRows(const std::uint8_t* rgba, int imageWidth, int imageHeight, int x, int y, int width,
-              int height) {
-    qx2_page_draw(rgba, imageWidth, imageHeight, x, y, width, height);
+              int height, double showAtMs) {
+    qx2_page_draw(rgba, imageWidth, imageHeight, x, y, width, height, showAtMs);
+}
+
+void showDrawn() {
+    qx2_page_show_drawn();
 }
 
 void hidePointer(bool hidden) {

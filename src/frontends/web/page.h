@@ -18,9 +18,13 @@ double now();
 void placeCanvas(int x, int y, int width, int height, int canvasWidth, int canvasHeight,
                  bool smooth);
 // Puts the rectangle (x, y, width, height) of `rgba`, an image of the canvas's whole size
-// (`imageWidth` x `imageHeight`, four bytes a pixel), on the canvas.
+// (`imageWidth` x `imageHeight`, four bytes a pixel), on the canvas: at once, or at `showAtMs`
+// on the page's clock when that is later (the image must stay as it is until then, or until
+// showDrawn()).
 void drawRows(const std::uint8_t* rgba, int imageWidth, int imageHeight, int x, int y, int width,
-              int height);
+              int height, double showAtMs);
+// Puts what drawRows left for later on the canvas now.
+void showDrawn();
 // Hides the page's pointer over the picture, while the program draws a pointer of its own.
 void hidePointer(bool hidden);
 

@@ -9,13 +9,24 @@
   const message = document.getElementById("message");
   const sharpBox = document.getElementById("sharp");
   const fullscreenButton = document.getElementById("fullscreen");
-  const context = canvas.getContext("2d", { alpha: false });
+  // Desynchronized: the canvas's updates go to the screen on their own, without a frame of the
+  // whole page each time (the title's marquee changes a few cells many times a second).
+  const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
 
   // What tests and the curious can read: when the first picture was drawn (ms since the page's
   // navigation began), how often the program has waited for input (it does once it shows its
   // menus), the downloads offered, whether the program has ended.
   const stats = { firstPicture: null, pictures: 0, inputWaits: 0, downloads: [], ended: null };
   window.qx2Stats = stats;
+
+  // The program's code is compiled as it arrives, while the runtime's script still loads.
+  const programCode = fetch("qx2.wasm").then((response) => {
+    if (!response.ok) throw new Error("qx2.wasm: " + response.status + " " + response.statusText);
+    const type = (response.headers.get("Content-Type") || "").split(";")[0].trim();
+    if (WebAssembly.compileStreaming && type === "application/wasm") return WebAssembly.compileStreaming(response);
+    // A server that does not name the type: compiled once it is all here.
+    return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+  });
 
   const pictureFile = fetch("vga.dat").then((response) => {
     if (!response.ok) throw new Error("vga.dat: " + response.status + " " + response.statusText);
@@ -49,6 +60,7 @@
   const pageCalls = {
     place(x, y, width, height, canvasWidth, canvasHeight, smooth) {
       const ratio = window.devicePixelRatio || 1;
+      pageCalls.showDrawn();
       if (canvas.width !== canvasWidth || canvas.height !== canvasHeight) {
         canvas.width = canvasWidth;
         canvas.height = canvasHeight;
@@ -64,13 +76,31 @@
       canvas.style.imageRendering = smooth ? "auto" : "pixelated";
       sharpBox.checked = !smooth;
     },
-    draw(heap, pointer, width, height, x, y, dirtyWidth, dirtyHeight) {
+    // The rectangle of the program's image of the canvas goes up at once, or at `showAt` when
+    // that is still to come (the program leaves the image as it is until then, or until it
+    // calls showDrawn).
+    draw(heap, pointer, width, height, x, y, dirtyWidth, dirtyHeight, showAt) {
       if (!image || image.data.buffer !== heap.buffer || imagePointer !== pointer ||
           image.width !== width || image.height !== height) {
         image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, width * height * 4), width, height);
         imagePointer = pointer;
       }
-      context.putImageData(image, 0, 0, x, y, dirtyWidth, dirtyHeight);
+      waiting.push([x, y, dirtyWidth, dirtyHeight]);
+      const wait = showAt - performance.now();
+      if (wait <= 0) pageCalls.showDrawn();
+      else if (showTimer === null) showTimer = setTimeout(pageCalls.showDrawn, Math.ceil(wait));
+    },
+    showDrawn() {
+      if (showTimer !== null) clearTimeout(showTimer);
+      showTimer = null;
+      if (!waiting.length) return;
+      // The program's memory may have grown since, which leaves the old view of it empty.
+      if (image.data.byteLength === 0) {
+        image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, imagePointer, image.width * image.height * 4),
+                              image.width, image.height);
+      }
+      for (const [x, y, dirtyWidth, dirtyHeight] of waiting) context.putImageData(image, 0, 0, x, y, dirtyWidth, dirtyHeight);
+      waiting.length = 0;
       if (stats.firstPicture === null) {
         stats.firstPicture = performance.now();
         message.hidden = true;
@@ -94,7 +124,9 @@
     waitForInput(milliseconds) {
       stats.inputWaits++;
       return new Promise((resolve) => {
-        const timer = setTimeout(done, milliseconds);
+        // Timers count whole milliseconds and drop the fraction: rounded up, the wait ends at
+        // the moment it was asked for, not a little before it, to be asked for again.
+        const timer = setTimeout(done, Math.ceil(milliseconds));
         function done() {
           clearTimeout(timer);
           if (wakeUp === done) wakeUp = null;
@@ -130,6 +162,8 @@
   };
   let image = null;
   let imagePointer = 0;
+  const waiting = [];  // rectangles drawn to go up at a later moment
+  let showTimer = null;
 
   function showMessage(text, buttonText, action) {
     message.textContent = text;
@@ -164,6 +198,11 @@
 
   window.Module = {
     qx2Page: pageCalls,
+    instantiateWasm(imports, receive) {
+      programCode.then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+        .catch((error) => showMessage("The reader could not be loaded: " + error.message));
+      return {};
+    },
     preRun: [() => {
       Module.addRunDependency("vga.dat");
       pictureFile.then((bytes) => {
@@ -174,9 +213,10 @@
       }).finally(() => Module.removeRunDependency("vga.dat"));
     }],
     onRuntimeInitialized() {
+      // The size first: the program draws its first picture as soon as it has one.
       running = true;
-      Module.callMain([]);
       sendSize();
+      Module.callMain([]);
       reader.focus();
     },
     onAbort(what) {

@@ -63,8 +63,8 @@ Nanoseconds PageTime::now() const {
         aheadMs_ += kSpinStepMs;
         catchUp();
     }
-    return static_cast<Nanoseconds>((page::now() + aheadMs_) *
-                                    static_cast<double>(kNanosecondsPerMs));
+    return std::max(passedShortWait_, static_cast<Nanoseconds>((page::now() + aheadMs_) *
+                                                               static_cast<double>(kNanosecondsPerMs)));
 }
 
 void PageTime::sleepUntil(Nanoseconds deadline) {
@@ -79,7 +79,14 @@ void PageTime::sleepUntil(Nanoseconds deadline) {
         catchUp();
         return;
     }
-    page::sleep(wait);
+    // Counted from the page's clock, which this one may stand ahead of.
+    const double left =
+        static_cast<double>(deadline) / static_cast<double>(kNanosecondsPerMs) - page::now();
+    if (left < kShortestYieldMs) {
+        passedShortWait_ = deadline;
+        return;
+    }
+    page::sleep(left);
     lastYield = page::now();
 }
 
@@ -123,6 +130,12 @@ void WebHost::inputIdle(Machine& machine, bool quiet) {
     const Nanoseconds wake = machine.nextEventTime();
     const Nanoseconds now = machine.now();
     if (wake <= now) return;
+    if (static_cast<double>(wake - now) <
+        PageTime::kShortestYieldMs * static_cast<double>(kNanosecondsPerMs)) {
+        // Too short for a round through the browser: the clock steps over it.
+        machine.clock().idleUntil(wake);
+        return;
+    }
     const Nanoseconds wait = std::min<Nanoseconds>(wake - now, 1'000'000'000);
     page::waitForInput(static_cast<double>(wait) / static_cast<double>(kNanosecondsPerMs));
     lastYield = page::now();
@@ -162,7 +175,10 @@ void WebHost::scheduleNext(Machine& machine) {
 
 // While the program sleeps, the display changes only through the program (at its next tick or
 // input) or by blinking: when the coming refresh would show nothing new, refreshes are skipped
-// up to the next blink, so that an idle program wakes only for its timer.
+// up to the next blink, so that an idle program wakes only for its timer. When it would show
+// something new (the marquee's step after a tick) and nothing but input can come before it, its
+// picture is known already: it is drawn now, and the page shows it at the refresh's moment on
+// its own, without waking the program for it.
 void WebHost::holdRefreshesWhileStill(Machine& machine) {
     if (!shown_ || redraw_) return;
     const VideoTiming& timing = machine.video().timing();
@@ -173,7 +189,13 @@ void WebHost::holdRefreshesWhileStill(Machine& machine) {
     };
     if (at(refresh) <= now) ++refresh;
     const DisplayFrame& coming = machine.displayAt(refresh);
-    if (watch_.differs(coming)) return;
+    if (watch_.differs(coming)) {
+        if (machine.nextEventTime() < at(refresh)) return;
+        showAtMs_ = page::now() + static_cast<double>(at(refresh) - now) /
+                                      static_cast<double>(kNanosecondsPerMs);
+        presentFrame(machine, coming);
+        showAtMs_ = 0;
+    }
     machine.setHostDeadline(coming.blinks() ? at(nextBlinkRefresh(refresh)) : ~Nanoseconds{0});
     refreshesHeld_ = true;
 }
@@ -181,7 +203,10 @@ void WebHost::holdRefreshesWhileStill(Machine& machine) {
 // ---- The picture.
 
 void WebHost::present(Machine& machine) {
-    const DisplayFrame& frame = machine.display();
+    presentFrame(machine, machine.display());
+}
+
+void WebHost::presentFrame(Machine& machine, const DisplayFrame& frame) {
     const DisplayChange change = watch_.update(frame);
     bool whole = change.whole || redraw_;
     const int width = picture_.width, height = picture_.height;
@@ -199,6 +224,11 @@ void WebHost::present(Machine& machine) {
 }
 
 void WebHost::draw(bool whole, const std::vector<LineBand>& bands) {
+    // The canvas's copy changes below: what waits in it for its moment goes up first.
+    if (showPending_) {
+        page::showDrawn();
+        showPending_ = false;
+    }
     const ViewArea area = pictureArea(pageWidth_, pageHeight_, picture_.height, sharp_);
     if (picture_.pixels.empty() || area.width <= 0 || area.height <= 0) {
         redraw_ = true;  // the page has not said its size yet
@@ -266,7 +296,8 @@ void WebHost::copyToCanvas(int x, int y, int width, int height, const std::uint3
         std::uint32_t* to = canvas + static_cast<std::ptrdiff_t>(y + row) * canvasWidth_ + x;
         for (int column = 0; column < width; ++column) to[column] = toRgba(from[column]);
     }
-    page::drawRows(rgba_.data(), canvasWidth_, canvasHeight_, x, y, width, height);
+    page::drawRows(rgba_.data(), canvasWidth_, canvasHeight_, x, y, width, height, showAtMs_);
+    if (showAtMs_ > 0) showPending_ = true;
 }
 
 // ---- Files the program hands to the user.

@@ -37,6 +37,11 @@ class PageTime final : public HostTime {
     // sees it)
     static constexpr double kSpinStepMs = 0.02;
     static constexpr double kTimerStepMs = 4;
+    // Shorter waits are not handed to the browser: a round through its task queue costs far
+    // more than they last, and its clock reads in steps of 0.1 ms. The clock moves past them
+    // at once and stands there until the page's clock catches up, so it never runs ahead of it
+    // by more than this; a run of them waits for real once they add up to it.
+    static constexpr double kShortestYieldMs = 1;
 
     Nanoseconds now() const override;
     void sleepUntil(Nanoseconds deadline) override;
@@ -50,6 +55,7 @@ class PageTime final : public HostTime {
     mutable int stillReadings_ = 0;
     mutable bool virtual_ = false;
     mutable double aheadMs_ = 0;  // how far this clock is ahead of the virtual one
+    Nanoseconds passedShortWait_ = 0;  // the end of the last short wait, not waited for
 };
 
 // What a key press did, for the page script: whether to keep the browser from acting on it, and
@@ -99,6 +105,7 @@ class WebHost final : public Host {
     void scheduleNext(Machine& machine);
     void holdRefreshesWhileStill(Machine& machine);
     void present(Machine& machine);
+    void presentFrame(Machine& machine, const DisplayFrame& frame);
     void draw(bool whole, const std::vector<LineBand>& bands);
     void copyToCanvas(int x, int y, int width, int height, const std::uint32_t* source, int pitch);
     void pump(Machine& machine);
@@ -123,6 +130,10 @@ class WebHost final : public Host {
     PictureScaler scaler_;
     ViewArea area_;
     int canvasWidth_ = 0, canvasHeight_ = 0;
+    // The page shows what is drawn at this moment of its clock (0: at once); something drawn is
+    // still waiting for its moment.
+    double showAtMs_ = 0;
+    bool showPending_ = false;
     bool canvasSmooth_ = true;
     std::vector<std::uint32_t> scaled_;  // sharp: the picture scaled to the area
     std::vector<std::uint8_t> rgba_;     // the canvas's pixels as the page takes them

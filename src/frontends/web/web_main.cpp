@@ -17,6 +17,10 @@ qx2::WebHost* host() {
     return qx2::currentWebHost();
 }
 
+// The page's size as it was said before the program started, so that its first picture can be
+// drawn at once.
+int startWidth = 0, startHeight = 0;
+
 }  // namespace
 
 extern "C" {
@@ -49,7 +53,12 @@ EMSCRIPTEN_KEEPALIVE void qx2_wheel(double notches) {
     if (host()) host()->wheel(notches);
 }
 EMSCRIPTEN_KEEPALIVE void qx2_resized(int width, int height) {
-    if (host()) host()->resized(width, height);
+    if (host()) {
+        host()->resized(width, height);
+    } else {
+        startWidth = width;
+        startHeight = height;
+    }
 }
 EMSCRIPTEN_KEEPALIVE void qx2_set_sharp(int sharp) {
     if (host()) host()->setSharp(sharp != 0);
@@ -74,6 +83,7 @@ int main(int argc, char** argv) {
         auto machine = qx2::makeMachine(
             options, std::make_unique<qx2::HostClock>(std::make_unique<qx2::PageTime>()));
         qx2::WebHost webHost;
+        if (startWidth > 0 && startHeight > 0) webHost.resized(startWidth, startHeight);
         qx2::setCurrentWebHost(&webHost);
         webHost.start(*machine);
         try {
