@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             // The lantern of the main screen, cut out by the export's art.
-            return module->run(*options, qx2::lanternIcon(64));
+            return module->run(*options, &qx2::lanternIcon);
         }
 #else
             std::fprintf(stderr, "qx2: this qx2 was built without the window front end\n");

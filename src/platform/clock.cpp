@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
 #include <time.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 
@@ -9,6 +12,15 @@ namespace {
 
 class MonotonicTime final : public HostTime {
   public:
+    MonotonicTime() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        // Linux lets a sleep end up to 50 us late by default, to wake several sleepers at
+        // once; this thread wants its moments, and the less late it wakes, the shorter the
+        // stretch it has to poll before each.
+        constexpr unsigned long kTimerSlackNs = 1'000;
+        prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
+#endif
+    }
     Nanoseconds now() const override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -55,7 +67,7 @@ void HostClock::idleUntil(Nanoseconds deadline) {
 }
 
 Nanoseconds HostClock::wakeMargin() const {
-    constexpr Nanoseconds kLeast = 150'000, kMost = 2'000'000;
+    constexpr Nanoseconds kLeast = 100'000, kMost = 2'000'000;
     return std::clamp(2 * lateness_ + 50'000, kLeast, kMost);
 }
 

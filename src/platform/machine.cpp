@@ -356,8 +356,38 @@ std::uint8_t Machine::inPort(std::uint16_t port) {
 
 void Machine::pollRetrace(std::uint16_t port, bool inRetrace) {
     while (((inPort(port) & kVerticalRetrace) != 0) != inRetrace) {
-        if (virtualClock_) skipUnchangedStatusReads(port);
+        if (virtualClock_) {
+            skipUnchangedStatusReads(port);
+        } else if (sleepToRetraceEdge(port)) {
+            // The bit has changed while the machine slept. The sync pulse lasts only 64 us,
+            // which a host that wakes late may have let pass: the program, polling all along,
+            // would have seen it.
+            if (inRetrace) return;
+        }
     }
+}
+
+bool Machine::sleepToRetraceEdge(std::uint16_t port) {
+    if (!video_.handlesPort(port) || dos_.breakForced()) return false;
+    const Nanoseconds edge = video_.nextRetraceEdge(now());
+    // Ticks, mouse events and the host's deadlines before the edge come at their times (or,
+    // when the host woke the machine past the edge, right after the wait).
+    while (now() < edge) {
+        const Nanoseconds step = std::min(edge, nextEventTime());
+        if (step > now()) clock_->idleUntil(step);
+        if (step >= edge || now() >= edge) break;
+        deliverInterrupts();
+        if (dos_.breakForced()) return false;
+    }
+    // A host deadline that passed while the host had the machine sleep too long comes as long
+    // after the edge as it was meant to: what the program does on seeing the bit (such as
+    // setting the colours of the coming picture) comes before it, as it would have in time.
+    const Nanoseconds late = now() - edge;
+    if (late > 0 && hostDeadline_ > edge && hostDeadline_ <= now()) {
+        hostDeadline_ += late;
+        quietUntil_ = std::min(timer_.nextTickDue(), hostDeadline_);
+    }
+    return true;
 }
 
 void Machine::skipUnchangedStatusReads(std::uint16_t port) {

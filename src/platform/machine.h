@@ -222,6 +222,9 @@ private:
     // On the virtual clock, lets pass at once the time of the coming reads of status `port` that
     // would find what the last one found and deliver nothing.
     void skipUnchangedStatusReads(std::uint16_t port);
+    // On the host's clock, sleeps until the retrace bit next changes, delivering what falls due
+    // before; false when the wait is better left to the reads.
+    bool sleepToRetraceEdge(std::uint16_t port);
     void spendOnVideoWrites(std::size_t bytes);
     void noteVideoWrite();
     template <typename Piece>

@@ -1,6 +1,7 @@
 #include "platform/scanout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qx2 {
 namespace {
@@ -17,6 +18,9 @@ struct DotMasks {
     }
 };
 constexpr DotMasks kDotMasks;
+
+// Four pixels in one vector register.
+using FourDots = std::uint32_t __attribute__((vector_size(16)));
 
 // The dots [first, end) of a line.
 struct DotSpan {
@@ -46,17 +50,29 @@ void textLine(const DisplayFrame& frame, int y, DotSpan span, std::vector<std::u
     const int endColumn =
         direct ? std::min(columns, (span.end + g.cellWidth - 1) / g.cellWidth) : columns;
     const TextCell* cell = &frame.cell(gridRow, firstColumn);
+    // Taken into locals, so that the compiler knows the writes to the picture leave them be.
+    const int cellWidth = g.cellWidth;
+    const std::uint8_t* const maps[2] = {frame.maps[0].data() + lineInChar,
+                                         frame.maps[1].data() + lineInChar};
     for (int column = firstColumn; column < endColumn; ++column, ++cell) {
-        std::uint8_t glyph = frame.glyph(*cell)[lineInChar];
+        std::uint8_t glyph = maps[cell->map & 1][static_cast<std::size_t>(cell->code) * DisplayFrame::kGlyphBytes];
         if (cell->blinks && blinkedOff) glyph = 0;
         if (cell->underline && underlineLine) glyph = 0xFF;
         if (cell->cursor && cursorLine) glyph = 0xFF;
         const std::uint32_t fg = cell->fg, bg = cell->bg;
         const std::uint32_t diff = fg ^ bg;
         const std::uint32_t* masks = kDotMasks.masks[glyph];
-        std::uint32_t* out = dots + column * g.cellWidth;
-        for (int bit = 0; bit < 8; ++bit) out[bit] = bg ^ (diff & masks[bit]);
-        if (g.cellWidth == 9) out[8] = (cell->ninthDotRepeats && (glyph & 1)) ? fg : bg;
+        // Four dots at a time.
+        FourDots left, right;
+        std::memcpy(&left, masks, sizeof left);
+        std::memcpy(&right, masks + 4, sizeof right);
+        const FourDots background = {bg, bg, bg, bg}, change = {diff, diff, diff, diff};
+        left = background ^ (change & left);
+        right = background ^ (change & right);
+        std::uint32_t* out = dots + column * cellWidth;
+        std::memcpy(out, &left, sizeof left);
+        std::memcpy(out + 4, &right, sizeof right);
+        if (cellWidth == 9) out[8] = (cell->ninthDotRepeats && (glyph & 1)) ? fg : bg;
     }
     if (!direct) std::copy_n(cellDots.begin() + frame.pixelShift, frame.width, row);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "frontends/common/display_watch.h"
 #include "platform/machine.h"
@@ -45,7 +46,7 @@ TEST(DisplayWatch, SeesEveryChangeThatShows) {
         {"a character in text memory", [](Machine& m) { m.writeByte(0xB8000, 'Q'); }},
         {"an attribute in text memory", [](Machine& m) { m.writeByte(0xB8001, 0x4E); }},
         {"a DAC colour", [](Machine& m) {
-             m.outPort(0x3C8, 1);
+             m.outPort(0x3C8, 0);  // the background's
              m.outPort(0x3C9, 63);
              m.outPort(0x3C9, 0);
              m.outPort(0x3C9, 0);
@@ -61,7 +62,7 @@ TEST(DisplayWatch, SeesEveryChangeThatShows) {
          }},
         {"an attribute palette entry", [](Machine& m) {
              m.inPort(0x3DA);
-             m.outPort(0x3C0, 0x21);
+             m.outPort(0x3C0, 0x20);  // the background's
              m.outPort(0x3C0, 0x3F);
          }},
         {"a glyph in the font plane", [](Machine& m) { m.video().planes[2][0x41 * 32 + 3] ^= 0xFF; }},
@@ -164,8 +165,17 @@ TEST(DisplayWatch, FindsTheLinesAndPixelsThatChanged) {
         {"the cursor blinked off and on again", cursorOn, none, 16, false, {}},
         {"blinking characters blinked", blinking, none, 16, false, {{112, 16, 90, 9}}},
         {"blinking characters between blinks", blinking, none, 8, false, {}},
-        {"a DAC colour", none, [](Machine& m) { m.outPort(0x3C8, 0); m.outPort(0x3C9, 9); }, 1,
-         true, {}},
+        {"the background's DAC colour", none, [](Machine& m) { m.outPort(0x3C8, 0); m.outPort(0x3C9, 9); },
+         1, false, {{0, 400, 0, 720}}},
+        {"a DAC colour only a character shows",
+         [](Machine& m) {
+             for (int cell = 0; cell < 80 * 25; ++cell) putCell(m, cell / 80, cell % 80, ' ', 0x07);
+             putCell(m, 12, 3, 'Q', 0x07);
+         },
+         [](Machine& m) { m.outPort(0x3C8, 7); m.outPort(0x3C9, 9); }, 1, false, {{192, 16, 27, 9}}},
+        {"an attribute palette entry no cell uses", none,
+         [](Machine& m) { m.inPort(0x3DA); m.outPort(0x3C0, 0x21); m.outPort(0x3C0, 0x3F); }, 1,
+         false, {}},
         {"a glyph", none, [](Machine& m) { m.video().planes[2][0x41 * 32 + 3] ^= 0xFF; }, 1, true,
          {}},
         {"the start address", none, [](Machine& m) { m.outPort(0x3D4, 0x0D); m.outPort(0x3D5, 80); },
@@ -194,6 +204,75 @@ TEST(DisplayWatch, FindsTheLinesAndPixelsThatChanged) {
             EXPECT_TRUE(picture.pixels == scanOut(video, false, c.frame).pixels);
         }
         EXPECT_FALSE(watch.update(frameOf(video, c.frame)).any());
+    }
+}
+
+TEST(DisplayWatch, ColourStepsRedrawnInPartGiveTheWholePicture) {
+    // A fade's steps: the colours change and the cells stay. Only the cells whose dots show a
+    // changed colour are redrawn, and the picture made of them is the picture scanned whole, on
+    // every adapter whose colours the program sets (DAC, attribute palette), grey on a
+    // monochrome monitor included.
+    const struct {
+        Adapter adapter;
+        bool dac;  // the colours are set in the DAC, else in the attribute palette
+    } cases[] = {{Adapter::vga, true}, {Adapter::vgaMono, true}, {Adapter::mcga, true},
+                 {Adapter::ega, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(adapterName(c.adapter)));
+        Personality personality;
+        personality.adapter = c.adapter;
+        Machine machine(personality, std::make_unique<VirtualClock>());
+        stillScreen(machine);
+        // Spaces in grey on black (a cleared screen), a few words in other colours, a block of
+        // white on blue and one line-graphics cell, whose ninth dot repeats.
+        for (int cell = 0; cell < 80 * 25; ++cell) putCell(machine, cell / 80, cell % 80, ' ', 0x07);
+        const char* word = "C:\\>";
+        for (int i = 0; word[i]; ++i) putCell(machine, 0, i, static_cast<std::uint8_t>(word[i]), 0x07);
+        for (int i = 0; i < 6; ++i) putCell(machine, 5, 10 + i, static_cast<std::uint8_t>('a' + i), 0x0E);
+        for (int i = 0; i < 4; ++i) putCell(machine, 9, 20 + i, ' ', 0x1F);
+        putCell(machine, 14, 40, 0xC4, 0x0C);
+        VideoAdapter& video = machine.video();
+        const bool mono = isMonochrome(c.adapter);
+        std::uint64_t refresh = 1;
+        video.advanceTo(refresh * video.timing().frame);
+        DisplayWatch watch;
+        ASSERT_TRUE(watch.update(decodeDisplay(video, mono, refresh)).whole);
+        Picture picture = scanOut(video, mono, refresh);
+        int partial = 0;
+        for (int step = 1; step <= 6; ++step) {
+            SCOPED_TRACE(::testing::Message() << "step " << step);
+            // Colours 1, 7, 14 and 15 step on, the background (0) only at step 3; 12 stays.
+            for (const int colour : {0, 1, 7, 14, 15}) {
+                if (colour == 0 && step != 3) continue;
+                const auto level = static_cast<std::uint8_t>((colour * 4 + step * 7) & 0x3F);
+                if (c.dac) {
+                    const std::uint8_t entry = c.adapter == Adapter::mcga
+                                                   ? static_cast<std::uint8_t>(colour)
+                                                   : video.attribute[static_cast<std::size_t>(colour)];
+                    machine.outPort(0x3C8, entry);
+                    for (int k = 0; k < 3; ++k) machine.outPort(0x3C9, static_cast<std::uint8_t>(level >> k));
+                } else {
+                    machine.inPort(0x3DA);
+                    machine.outPort(0x3C0, static_cast<std::uint8_t>(0x20 | colour));
+                    machine.outPort(0x3C0, level);
+                }
+            }
+            ++refresh;
+            video.advanceTo(refresh * video.timing().frame);
+            const DisplayFrame frame = decodeDisplay(video, mono, refresh);
+            const DisplayChange change = watch.update(frame);
+            const Picture whole = scanOut(frame);
+            if (change.whole) {
+                picture = whole;
+                continue;
+            }
+            ++partial;
+            for (const LineBand& band : change.bands) {
+                scanOutLines(frame, band.first, band.count, picture);
+            }
+            ASSERT_TRUE(picture.pixels == whole.pixels);
+        }
+        EXPECT_GT(partial, 0);
     }
 }
 

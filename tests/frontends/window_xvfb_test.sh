@@ -14,7 +14,7 @@ set -u
 qx2=$(realpath "$1")
 closer=$(realpath "$2")
 shift 2
-all_cases=(close_in_fade close_at_menus screenshots unusable_display)
+all_cases=(close_in_fade close_at_menus screenshots default_choice unusable_display)
 # The cases say which display to use; the user's folders and configuration are kept out.
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_PICTURES_DIR XDG_CONFIG_HOME XDG_STATE_HOME
 # In a sanitizer build: the desktop libraries SDL brings in (D-Bus, the GL driver) keep memory to
@@ -203,6 +203,21 @@ case_screenshots() {
     [[ "$(png_size "${shots[1]}")" == "720x540" ]] || fail "Shift+PrintScreen gave $(png_size "${shots[1]}")"
     close_now "closed after the screenshots" "$expected"
     echo "closed after the screenshots: ended $took ms after the close with status $status"
+}
+
+# Left to choose, on a display it can use (and without a terminal), qx2 opens its window there:
+# on the video it started to try the display, which it keeps for the window.
+case_default_choice() {
+    local expected
+    expected=$(break_status 300ms)
+    start_x_server
+    (cd "$work" && HOME="$work/home" exec "$qx2" </dev/null >"$work/stdout.txt" 2>"$work/qx2.log") &
+    qx2_pid=$!
+    wait_until 30 window_shown || fail "left to choose, qx2 opened no window"
+    into_the_fades
+    close_now "closed after a start left to choose" "$expected"
+    [[ ! -s "$work/qx2.log" ]] || fail "left to choose, qx2 said: $(cat "$work/qx2.log")"
+    echo "left to choose: the window opened, and closing it ended qx2 with status $status"
 }
 
 # No X server: a display name no server can answer to, and a driver that shows nothing.

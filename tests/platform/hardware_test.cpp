@@ -1,6 +1,8 @@
 // Ports of the video adapter, the interval timer and the interrupt controller.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "machine_fixture.h"
 
 namespace qx2 {
@@ -234,7 +236,8 @@ TEST(HostClock, CostsAddUpAndAreSleptOnceWorthASleep) {
         int calls;
         int mostSleeps;
     };
-    for (const Case c : {Case{"service calls back to back", 0, 20'000, 1000, 150},
+    // Back to back, a sleep comes once the calls owe at least the least wake margin (0.1 ms).
+    for (const Case c : {Case{"service calls back to back", 0, 20'000, 1000, 250},
                          Case{"service calls the host's own time covers", 1'000'000, 20'000, 100, 0},
                          Case{"a long busy loop", 0, 10'000'000, 1, 1}}) {
         SCOPED_TRACE(c.what);
@@ -289,6 +292,71 @@ TEST(InputStatus, PollingOnTheHostClockSeesEveryRetrace) {
         EXPECT_EQ(starts, expected);
         // Waiting is sleeping, not spinning.
         EXPECT_GT(time.slept(), kSpan * 3 / 4);
+    }
+}
+
+// A host that looks at the monitor just after each vertical retrace, as the window does, and
+// notes the colour DAC entry 0 has then.
+class RefreshWatcher final : public Host {
+public:
+    void inputIdle(Machine&, bool) override {}
+    void deadlineReached(Machine& machine) override {
+        seen.push_back(machine.video().dac[0][0]);
+        scheduleNext(machine);
+    }
+    void scheduleNext(Machine& machine) {
+        const VideoTiming& timing = machine.video().timing();
+        const Nanoseconds end = static_cast<Nanoseconds>(timing.retraceEndLine) * timing.line;
+        const Nanoseconds now = machine.now();
+        Nanoseconds next = now - now % timing.frame + end;
+        if (next <= now) next += timing.frame;
+        machine.setHostDeadline(next);
+    }
+    std::vector<std::uint8_t> seen;
+};
+
+TEST(InputStatus, RetraceWaitOnTheHostClockSleepsToTheRetraceAndEndsWithIt) {
+    // A program waiting for each retrace and setting a colour then (a fade): on the host's
+    // clock the wait is a sleep, it ends at the retrace it waited for however late the host
+    // wakes (past the 64-microsecond pulse too), and the refresh that follows shows the colour
+    // set on seeing it.
+    for (const Nanoseconds oversleep : {Nanoseconds{0}, Nanoseconds{20'000}, Nanoseconds{200'000},
+                                        Nanoseconds{1'500'000}}) {
+        SCOPED_TRACE(::testing::Message() << "oversleep " << oversleep << " ns");
+        auto owned = std::make_unique<SteppedHostTime>(oversleep);
+        SteppedHostTime& time = *owned;
+        Machine machine(Personality{}, std::make_unique<HostClock>(std::move(owned)));
+        RefreshWatcher host;
+        machine.setHost(&host);
+        const VideoTiming& timing = machine.video().timing();
+        const Nanoseconds firstStart = static_cast<Nanoseconds>(timing.retraceStartLine) * timing.line;
+        constexpr int kSteps = 40;
+        std::vector<Nanoseconds> ends;
+        {
+            ProgramSession session(machine);
+            host.scheduleNext(machine);
+            for (int step = 1; step <= kSteps; ++step) {
+                platform::pollRetrace(0x3DA, true);
+                ends.push_back(machine.now());
+                platform::outPort(0x3C8, 0);
+                for (int c = 0; c < 3; ++c) platform::outPort(0x3C9, static_cast<std::uint8_t>(step));
+                platform::pollRetrace(0x3DA, false);
+            }
+        }
+        ASSERT_EQ(ends.size(), static_cast<std::size_t>(kSteps));
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            // Retrace i began at firstStart + i frames; the wait ended then, as late as the host.
+            const Nanoseconds start = firstStart + i * timing.frame;
+            EXPECT_GE(ends[i], start) << "wait " << i;
+            EXPECT_LE(ends[i], start + oversleep + 1'000) << "wait " << i;
+        }
+        // Each refresh shows the colour set on the retrace before it.
+        ASSERT_GE(host.seen.size(), static_cast<std::size_t>(kSteps - 1));
+        for (int i = 0; i < kSteps - 1; ++i) {
+            EXPECT_EQ(host.seen[static_cast<std::size_t>(i)], i + 1) << "refresh " << i;
+        }
+        // Waiting is sleeping, not spinning: the host slept through all but what it overslept.
+        EXPECT_GE(time.slept() + kSteps * 2 * oversleep, ends.back() - firstStart);
     }
 }
 

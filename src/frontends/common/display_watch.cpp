@@ -11,7 +11,8 @@ namespace {
 static_assert(std::has_unique_object_representations_v<TextCell>);
 
 // Whether two frames lay the picture out alike, so that it can change in part: the same kind
-// and size, and for text the same placement, colours and font.
+// and size, and for text the same placement and font. (A text cell carries its colours as
+// shown, so new colours, a fade's step for one, are found cell by cell.)
 bool sameLayout(const DisplayFrame& a, const DisplayFrame& b) {
     if (a.content != b.content || a.width != b.width || a.height != b.height) return false;
     switch (a.content) {
@@ -23,10 +24,30 @@ bool sameLayout(const DisplayFrame& a, const DisplayFrame& b) {
             return a.geometry == b.geometry && a.gridStart == b.gridStart &&
                    a.presetRow == b.presetRow && a.pixelShift == b.pixelShift &&
                    a.gridColumns == b.gridColumns && a.gridRows == b.gridRows &&
-                   a.palette == b.palette && a.blinkEnabled == b.blinkEnabled &&
+                   a.blinkEnabled == b.blinkEnabled &&
                    a.underlineLine == b.underlineLine && a.maps == b.maps;
     }
     return false;
+}
+
+// Whether any of a cell's dots can show its foreground colour: a lit dot in its glyph, or the
+// underline or the cursor, which light a whole line.
+bool showsForeground(const DisplayFrame& frame, const TextCell& cell) {
+    if (cell.underline || (cell.cursor && frame.cursor.visible)) return true;
+    const std::uint8_t* rows = frame.glyph(cell);
+    for (int line = 0; line < frame.geometry.charHeight; ++line) {
+        if (rows[line] != 0) return true;
+    }
+    return false;
+}
+
+// Whether a cell looks the same in two frames of the same layout: the same in everything but
+// perhaps a foreground colour that none of its dots shows (a space as the colours fade).
+bool looksTheSame(const TextCell& before, const TextCell& after, const DisplayFrame& now) {
+    if (before.sameLook(after)) return true;
+    TextCell recoloured = before;
+    recoloured.fg = after.fg;
+    return recoloured.sameLook(after) && !showsForeground(now, after);
 }
 
 }  // namespace
@@ -104,7 +125,7 @@ void DisplayWatch::textLines(const DisplayFrame& now, Spans& lines) const {
         for (int column = 0; column < now.gridColumns; ++column) {
             const TextCell& before = shown_.cell(row, column);
             const TextCell& after = now.cell(row, column);
-            const bool dirty = !before.sameLook(after) || (charactersBlinked && after.blinks) ||
+            const bool dirty = !looksTheSame(before, after, now) || (charactersBlinked && after.blinks) ||
                                (cursorChanged && ((shown_.cursor.lit && before.cursor) ||
                                                   (now.cursor.lit && after.cursor)));
             if (!dirty) continue;

@@ -11,4 +11,7 @@ struct IconImage {
     std::vector<std::uint8_t> rgba;  // four bytes a pixel, row-major, alpha not premultiplied
 };
 
+// Draws the icon `size` pixels square.
+using IconMaker = IconImage (*)(int size);
+
 }  // namespace qx2

@@ -88,6 +88,21 @@ IconImage lanternIcon(int size) {
     const double side = std::max<double>(crop.width, tall) * 1.04;
     const double left = (side - crop.width) / 2.0, top = (side - tall) / 2.0;
     constexpr int kSamples = 8;  // per output pixel and axis
+    // Where each sample falls in the crop, across and down (-1 outside it): the same for every
+    // row and every column, so worked out once per axis.
+    const auto positions = [&](int limit, double offset, double scale) {
+        std::vector<int> at(static_cast<std::size_t>(size * kSamples));
+        for (int n = 0; n < size; ++n) {
+            for (int s = 0; s < kSamples; ++s) {
+                const double p = ((n + (s + 0.5) / kSamples) * side / size - offset) / scale;
+                const int whole = static_cast<int>(std::floor(p));
+                at[static_cast<std::size_t>(n * kSamples + s)] = whole >= 0 && whole < limit ? whole : -1;
+            }
+        }
+        return at;
+    };
+    const std::vector<int> xs = positions(crop.width, left, 1.0);
+    const std::vector<int> ys = positions(crop.height, top, kPixelAspect);
     IconImage icon;
     icon.size = size;
     icon.rgba.assign(static_cast<std::size_t>(size * size * 4), 0);
@@ -95,11 +110,11 @@ IconImage lanternIcon(int size) {
         for (int i = 0; i < size; ++i) {
             double r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
+                const int y = ys[static_cast<std::size_t>(j * kSamples + sy)];
+                if (y < 0) continue;
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const double u = (i + (sx + 0.5) / kSamples) * side / size - left;
-                    const double v = ((j + (sy + 0.5) / kSamples) * side / size - top) / kPixelAspect;
-                    const int x = static_cast<int>(std::floor(u)), y = static_cast<int>(std::floor(v));
-                    if (x < 0 || y < 0 || x >= crop.width || y >= crop.height) continue;
+                    const int x = xs[static_cast<std::size_t>(i * kSamples + sx)];
+                    if (x < 0) continue;
                     const auto k = static_cast<std::size_t>(y * crop.width + x);
                     if (!crop.opaque[k]) continue;
                     r += (crop.rgb[k] >> 16) & 0xFF;

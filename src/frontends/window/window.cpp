@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "frontends/common/paced_input.h"
 #include "frontends/common/run_program.h"
@@ -32,12 +34,17 @@ namespace qx2 {
 namespace {
 
 constexpr char kTitle[] = "The Hollow Lantern #2";
+// The window's icon, in pixels across.
+constexpr int kIconSize = 64;
 // After the window is closed the program gets this long to end through its break handler.
 constexpr Nanoseconds kCloseGrace = 250'000'000;
 // The exit status when the program had to be stopped without ending by itself.
 constexpr int kForcedStopStatus = 1;
 // While the program is busy, host events are fetched at most this often.
 constexpr Nanoseconds kBusyPumpInterval = 1'000'000;
+// Until the window is made, the program is looked at this often for its first change to the
+// display, so that the window can be made while the program waits for the refresh it shows.
+constexpr Nanoseconds kOpeningWatch = 1'000'000;
 
 bool environmentSet(const char* name) {
     const char* value = std::getenv(name);
@@ -46,9 +53,9 @@ bool environmentSet(const char* name) {
 
 class WindowHost final : public Host {
 public:
-    WindowHost(const HostOptions& options, const WindowMemory& memory, const IconImage& icon)
+    WindowHost(const HostOptions& options, const WindowMemory& memory, IconMaker makeIcon)
         : integer_(options.integerScaling.value_or(memory.integerScaling.value_or(false))),
-          fullscreen_(options.fullscreen), memory_(memory), icon_(icon),
+          fullscreen_(options.fullscreen), memory_(memory), makeIcon_(makeIcon),
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
         if (staging_) SDL_FreeSurface(staging_);
@@ -108,8 +115,13 @@ public:
         // the display's connection can be looked at, SDL fetches only when it holds something.
         if (!wait_.onConnection() || wait_.wait(0)) pumpEvents(machine, true);
         input_.handOverdue(machine);
-        openIfDisplayChanged(machine);
-        if (window_ && !closing_) present(machine, machine.display());
+        if (!shown_ && machine.now() < refreshAt_) {
+            // A look before the refresh: open the window now, draw in it at the refresh.
+            prepareWindow(machine);
+        } else {
+            openIfDisplayChanged(machine);
+            if (window_ && !closing_) present(machine, machine.display());
+        }
         scheduleNext(machine);
     }
 
@@ -131,7 +143,7 @@ public:
     // What to remember for the next run: the size the window has (or last had before going
     // fullscreen) and the scaling mode. Nothing while no window was opened.
     std::optional<WindowMemory> memory() {
-        if (!window_) return std::nullopt;
+        if (!shown_) return std::nullopt;
         WindowMemory memory = memory_;
         memory.integerScaling = integer_;
         if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
@@ -148,7 +160,21 @@ public:
 private:
     // ---- The window.
 
+    // Shows the program's picture in the window once the program has changed the display,
+    // making the window now if it was not made before.
     void openIfDisplayChanged(Machine& machine) {
+        if (shown_ || closing_) return;
+        prepareWindow(machine);
+        if (!window_) return;
+        shown_ = true;
+        watch_.reset();
+        drawnDecode_ = ~std::uint64_t{0};
+        present(machine, machine.display());
+    }
+
+    // Makes the window and puts it on the screen once the program has changed the display; its
+    // first picture follows at the next refresh, which is often later than this.
+    void prepareWindow(Machine& machine) {
         if (window_ || closing_ || !machine.displayChangedSinceStart()) return;
         scanOut(machine.display(), picture_);
         SDL_Rect usable{0, 0, 0, 0};
@@ -167,7 +193,6 @@ private:
                                    size.width, size.height, flags);
         if (!window_) fail("cannot open a window");
         SDL_SetWindowMinimumSize(window_, 320, 240);
-        setIcon();
         // OpenGL without a graphics processor is never worth loading; a renderer the user
         // names through SDL's own variables is theirs to have.
         if (graphicsProcessorLikely() || environmentSet("SDL_RENDER_DRIVER") ||
@@ -191,17 +216,23 @@ private:
         SDL_ShowWindow(window_);
         SDL_StartTextInput();
         wait_.attach(window_);
-        watch_.reset();
-        drawnDecode_ = ~std::uint64_t{0};
-        present(machine, machine.display());
     }
 
-    // For the title bar, the task bar and the window switcher.
+    // For the title bar, the task bar and the window switcher. Drawn after the first picture,
+    // which it would otherwise hold up. A window without an icon still works.
     void setIcon() {
-        if (icon_.size <= 0) return;
+        const IconMaker make = std::exchange(makeIcon_, nullptr);
+        if (!make) return;
+        IconImage icon;
+        try {
+            icon = make(kIconSize);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (icon.size <= 0) return;
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            icon_.rgba.data(), icon_.size, icon_.size, 32, icon_.size * 4, SDL_PIXELFORMAT_RGBA32);
-        if (!surface) return;  // a window without an icon still works
+            icon.rgba.data(), icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return;
         SDL_SetWindowIcon(window_, surface);
         SDL_FreeSurface(surface);
     }
@@ -233,7 +264,9 @@ private:
     // address, preset row and panning for the coming refresh have all been latched.
     void scheduleNext(Machine& machine) {
         refreshesHeld_ = false;
-        Nanoseconds next = nextRefresh(machine);
+        refreshAt_ = nextRefresh(machine);
+        Nanoseconds next = refreshAt_;
+        if (!window_) next = std::min(next, machine.now() + kOpeningWatch);
         if (closing_) next = closeAt_ + kCloseGrace;
         machine.setHostDeadline(next);
     }
@@ -255,7 +288,7 @@ private:
     // costs the host one wake, not two; then, or when it shows nothing new, the refreshes are
     // held up to the next blink, so that an idle program wakes only for its timer.
     void settleComingRefresh(Machine& machine) {
-        if (!window_ || closing_ || redraw_) return;
+        if (!shown_ || closing_ || redraw_) return;
         const VideoTiming& timing = machine.video().timing();
         const Nanoseconds refreshAt = nextRefresh(machine);
         const std::uint64_t refresh = refreshAt / timing.frame;
@@ -308,7 +341,10 @@ private:
                                            : drawWithRenderer(whole, change.bands);
         if (!drawn) return;
         if (!whole) ++partialFrames_;
-        if (framesDrawn_++ == 0) firstFrameAt_ = machine.now();
+        if (framesDrawn_++ == 0) {
+            firstFrameAt_ = machine.now();
+            setIcon();
+        }
     }
 
     bool drawWithRenderer(bool whole, const std::vector<LineBand>& bands) {
@@ -414,8 +450,15 @@ private:
         const int pitch = target->pitch / static_cast<int>(sizeof(std::uint32_t));
         std::uint32_t* areaPixels = pixels + static_cast<std::ptrdiff_t>(area.y) * pitch + area.x;
         if (whole) {
+            // Black around the picture; the picture's area is drawn over whole.
             for (int y = 0; y < target->h; ++y) {
-                std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, target->w, 0u);
+                std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+                if (y < area.y || y >= area.y + area.height) {
+                    std::fill_n(row, target->w, 0u);
+                } else {
+                    std::fill_n(row, area.x, 0u);
+                    std::fill(row + area.x + area.width, row + target->w, 0u);
+                }
             }
             scaler_.draw(picture_, {0, area.height}, areaPixels, pitch);
             rects.push_back({0, 0, surface->w, surface->h});
@@ -660,9 +703,11 @@ private:
     bool integer_;
     bool fullscreen_;
     WindowMemory memory_;
-    IconImage icon_;
+    IconMaker makeIcon_;
     bool stats_;
     SDL_Window* window_ = nullptr;
+    bool shown_ = false;  // the window shows the program's picture (it opens a little before)
+    Nanoseconds refreshAt_ = 0;  // the refresh the host deadline is for, or comes before
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     // Sharp scaling with a renderer: the picture scaled to the area, here and in a texture.
@@ -728,31 +773,42 @@ std::optional<std::string> startVideo() {
 
 }  // namespace
 
+namespace {
+// Set when windowDisplayAvailable found the display usable: the window that follows opens on
+// the video it started rather than connecting to the display a second time.
+bool videoStarted = false;
+}  // namespace
+
 bool windowDisplayAvailable(std::string& problem) {
     problem.clear();
     const DisplayEnvironment environment = displayEnvironment();
     // Nothing named (a text console, SSH without X forwarding) is no problem worth a word.
     if (environment.requestedDriver.empty() && driversToTry(environment).empty()) return false;
-    if (auto why = startVideo()) {
-        problem = *why;
-        return false;
+    if (!videoStarted) {
+        if (auto why = startVideo()) {
+            problem = *why;
+            return false;
+        }
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = true;
     return true;
 }
 
-int runWindow(const HostOptions& options, const IconImage& icon) {
+int runWindow(const HostOptions& options, IconMaker makeIcon) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (auto why = startVideo()) {
-        std::fprintf(stderr, "qx2: cannot open a window: %s\n", why->c_str());
-        return 2;
+    if (!videoStarted) {
+        if (auto why = startVideo()) {
+            std::fprintf(stderr, "qx2: cannot open a window: %s\n", why->c_str());
+            return 2;
+        }
     }
+    videoStarted = false;  // SDL_Quit at the end stops it
     int status = 0;
     {
         auto machine = makeMachine(options, std::make_unique<HostClock>());
         const auto memoryFile = windowMemoryFile();
         WindowHost host(options, memoryFile ? loadWindowMemory(*memoryFile) : WindowMemory{},
-                        icon);
+                        makeIcon);
         host.start(*machine);
         try {
             status = runProgram(*machine, host, options.programArgs);

@@ -9,10 +9,11 @@
 namespace qx2 {
 
 // Whether a desktop display can be opened (used to pick the default front end). When the
-// environment names a display that cannot be used, `problem` says why; else it is empty.
+// environment names a display that cannot be used, `problem` says why; else it is empty. A
+// display found usable stays open for runWindow, which is what comes next.
 bool windowDisplayAvailable(std::string& problem);
-// Runs the program in a window with `icon` as its icon (none when it is empty); returns the exit
-// status qx2 should end with.
-int runWindow(const HostOptions& options, const IconImage& icon);
+// Runs the program in a window with the icon `makeIcon` draws (none when it is null or throws),
+// drawn once the window shows its first picture; returns the exit status qx2 should end with.
+int runWindow(const HostOptions& options, IconMaker makeIcon);
 
 }  // namespace qx2

@@ -23,9 +23,12 @@ LoadResult loadFrom(const std::vector<std::string>& directories) {
             searched += (searched.empty() ? "" : ", ") + directory;
             continue;
         }
-        // Everything now: a library that is missing should be told here, not in the middle of
-        // the run. The handle stays open for the rest of the run (SDL does not unload cleanly).
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // A library that is missing is told here, and so is a symbol the module needs from
+        // qx2 (the module is linked to be bound whole at load). SDL's own libraries are bound
+        // as their functions are first called, as in any program, rather than all of their
+        // thousands of functions before the window can open. The handle stays open for the rest
+        // of the run (SDL does not unload cleanly).
+        void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle) return {nullptr, dlerror()};
         const auto entry = reinterpret_cast<WindowModuleEntry>(dlsym(handle, kWindowModuleEntry));
         const WindowModule* module = entry ? entry() : nullptr;

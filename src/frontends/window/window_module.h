@@ -12,7 +12,7 @@
 namespace qx2 {
 
 // Raised whenever what crosses between qx2 and the module changes.
-inline constexpr int kWindowModuleInterface = 1;
+inline constexpr int kWindowModuleInterface = 2;
 inline constexpr char kWindowModuleFile[] = "qx2-window.so";
 inline constexpr char kWindowModuleEntry[] = "qx2_window_module";
 
@@ -22,7 +22,7 @@ struct WindowModule {
     // qx2 would read them wrongly.
     std::size_t optionsSize;
     bool (*displayAvailable)(std::string& problem);
-    int (*run)(const HostOptions& options, const IconImage& icon);
+    int (*run)(const HostOptions& options, IconMaker makeIcon);
 };
 
 // The module's one entry point, looked up by kWindowModuleEntry.
