@@ -3,7 +3,7 @@
 // idles in the menus (and, with --article, in the first article), with the wakes behind it.
 //
 //   node bench/web/page_bench.js [--rounds N] [--seconds S] [--gpu] [--article] [--detach]
-//                                [--trace DIR] [--profile DIR] [--log] NAME=DIST ...
+//                                [--chrome "ARGS"] [--trace DIR] [--profile DIR] [--log] NAME=DIST ...
 //
 // Each round measures every build once, in turn, each in a fresh browser, so that the machine's
 // load moves them alike; the medians are printed with each build's ratio to the first one.
@@ -11,7 +11,7 @@
 // through MessageChannel ports, animation frames asked for, and canvas updates with their pixels.
 // The renderer's threads are read from /proc, so the main thread's share and the compositor's show
 // apart. --detach leaves the page alone while it idles (no DevTools session attached, as for a
-// person's browser). --trace DIR writes a timeline trace of each build's idle in the last round,
+// person's browser). --chrome passes more arguments to Chromium. --trace DIR writes a timeline trace of each build's idle in the last round,
 // --profile DIR a JavaScript and WebAssembly profile (and prints where the time went); --log
 // prints a second of the page's calls from the program.
 "use strict";
@@ -31,7 +31,7 @@ for (let i = 2; i < process.argv.length; i++) {
   else throw new Error(`not an option: ${arg}`);
 }
 if (!builds.length) {
-  console.error("usage: node page_bench.js [--rounds N] [--seconds S] [--gpu] [--article] [--detach] " +
+  console.error("usage: node page_bench.js [--rounds N] [--seconds S] [--gpu] [--article] [--detach] [--chrome ARGS] " +
                 "[--trace DIR] [--profile DIR] [--log] NAME=DIST ...");
   process.exit(2);
 }
@@ -139,8 +139,8 @@ function printProfile(profile) {
 }
 
 async function measure(build, origin, traceFile, profileFile) {
-  const args = options.gpu ? { gpu: true } : {};
-  const browser = await Browser.launch(options.chromium, { width: 1024, height: 800, ...args });
+  const extra = options.chrome ? options.chrome.split(" ").filter(Boolean) : [];
+  const browser = await Browser.launch(options.chromium, { width: 1024, height: 800, gpu: options.gpu, extra });
   try {
     await browser.send("Page.addScriptToEvaluateOnNewDocument", { source: counters });
     await browser.navigate(`${origin}/index.html`);

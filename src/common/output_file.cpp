@@ -113,7 +113,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       how_(other.how_),
       target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
-      failure_(other.failure_) {
+      failure_(other.failure_),
+      synced_(other.synced_) {
     other.temporary_.clear();
 }
 
@@ -126,6 +127,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         temporary_ = std::move(other.temporary_);
         other.temporary_.clear();
         failure_ = other.failure_;
+        synced_ = other.synced_;
     }
     return *this;
 }
@@ -133,6 +135,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 std::error_code OutputFile::open(const std::string& path, const OutputOptions& options) {
     drop();
     failure_.clear();
+    synced_ = false;
     if (path.empty()) return error(ENOENT);
 
     if (options.newNameOnly) {
@@ -213,6 +216,7 @@ std::error_code OutputFile::open(const std::string& path, const OutputOptions& o
 std::error_code OutputFile::write(const void* bytes, std::size_t count) {
     if (fd_ < 0) return error(EBADF);
     if (failure_) return failure_;
+    synced_ = false;
     const auto* at = static_cast<const char*>(bytes);
     while (count > 0) {
         const ssize_t n = ::write(fd_, at, count);
@@ -227,9 +231,18 @@ std::error_code OutputFile::write(const void* bytes, std::size_t count) {
     return {};
 }
 
+std::error_code OutputFile::sync() {
+    if (fd_ < 0) return failure_ ? failure_ : error(EBADF);
+    if (failure_) return failure_;
+    if (how_ == How::stream) return {};  // a device or FIFO keeps nothing to sync
+    if (::fsync(fd_) != 0) return failure_ = lastError();
+    synced_ = true;
+    return {};
+}
+
 std::error_code OutputFile::putInPlace() {
     std::error_code result;
-    if (::fsync(fd_) != 0) result = lastError();
+    if (!synced_ && ::fsync(fd_) != 0) result = lastError();
     if (!result && temporary_.empty()) result = nameNewFile(fd_, target_, temporary_);
     if (::close(fd_) != 0 && !result) result = lastError();
     fd_ = -1;
@@ -242,7 +255,7 @@ std::error_code OutputFile::putInPlace() {
 
 std::error_code OutputFile::giveName() {
     std::error_code result;
-    if (::fsync(fd_) != 0) result = lastError();
+    if (!synced_ && ::fsync(fd_) != 0) result = lastError();
     if (!result) {
         // link, unlike rename, never replaces what has come to stand at the name meanwhile.
         const bool linked =

@@ -37,6 +37,9 @@ public:
     std::error_code open(const std::string& path, const OutputOptions& options = {});
     // Appends bytes; the first error is also kept for finish().
     std::error_code write(const void* bytes, std::size_t count);
+    // Puts what was written so far on the disk now (a writer that names many files can do
+    // that side by side); finish() then has only what was written after to sync.
+    std::error_code sync();
     // Completes the output: a replacement takes the old file's place. After an error nothing
     // was replaced (a file written in place, or a device, has what got through).
     std::error_code finish();
@@ -60,6 +63,7 @@ private:
     std::string target_;     // the name a replacement takes
     std::string temporary_;  // a named new file, or "" while the new file has no name yet
     std::error_code failure_;
+    bool synced_ = false;  // nothing written since the last sync()
 };
 
 // Writes all of `bytes` to `path` as OutputFile does.

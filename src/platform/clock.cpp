@@ -48,8 +48,14 @@ Nanoseconds HostClock::now() const {
 }
 
 void HostClock::spend(Nanoseconds duration) {
-    // Short costs are the host's own speed; long ones (busy loops) are real waits.
-    if (duration >= 20'000) idleUntil(now() + duration);
+    // Short costs are the host's own speed; long ones (busy loops, service calls) are real
+    // waits. They add up and are slept once they outlast how late a sleep ends anyway, so that
+    // a program calling a service over and over does not wake the host for each call, and
+    // time the host spent otherwise (waiting for input, drawing) pays for them too.
+    if (duration < 20'000) return;
+    const Nanoseconds at = now();
+    owedUntil_ = std::max(owedUntil_, at) + duration;
+    if (owedUntil_ - at >= wakeMargin()) idleUntil(owedUntil_);
 }
 
 void HostClock::idleUntil(Nanoseconds deadline) {

@@ -64,6 +64,8 @@ class HostClock final : public Clock {
     // How late sleeps have ended: the latest lateness, fading by an eighth with each sleep.
     // It starts high, so that the first sleeps keep a wide margin until the host is known.
     Nanoseconds lateness_ = 1'000'000;
+    // The end of the costs spent but not yet slept through.
+    Nanoseconds owedUntil_ = 0;
 };
 
 }  // namespace qx2

@@ -22,9 +22,15 @@ constexpr DotMasks kDotMasks;
 // Four pixels in one vector register.
 using FourDots = std::uint32_t __attribute__((vector_size(16)));
 
-// Scan line y of a text frame into `row` (frame.width pixels). Panned rows are drawn into
-// `cellDots` first, whole cells from the first one the shift reaches into.
-void textLine(const DisplayFrame& frame, int y, std::vector<std::uint32_t>& cellDots,
+// The dots [first, end) of a line.
+struct DotSpan {
+    int first, end;
+};
+
+// Scan line y of a text frame into `row` (frame.width pixels), at least the cells holding the
+// dots of `span`. Panned rows are drawn whole, into `cellDots` first, whole cells from the
+// first one the shift reaches into.
+void textLine(const DisplayFrame& frame, int y, DotSpan span, std::vector<std::uint32_t>& cellDots,
               std::uint32_t* row) {
     const TextGeometry& g = frame.geometry;
     const int rowLine = y + frame.presetRow;
@@ -40,12 +46,15 @@ void textLine(const DisplayFrame& frame, int y, std::vector<std::uint32_t>& cell
     const bool direct = frame.pixelShift == 0 && columns * g.cellWidth == frame.width;
     if (!direct) cellDots.resize(static_cast<std::size_t>(columns * g.cellWidth));
     std::uint32_t* dots = direct ? row : cellDots.data();
-    const TextCell* cell = &frame.cell(gridRow, 0);
+    const int firstColumn = direct ? span.first / g.cellWidth : 0;
+    const int endColumn =
+        direct ? std::min(columns, (span.end + g.cellWidth - 1) / g.cellWidth) : columns;
+    const TextCell* cell = &frame.cell(gridRow, firstColumn);
     // Taken into locals, so that the compiler knows the writes to the picture leave them be.
     const int cellWidth = g.cellWidth;
     const std::uint8_t* const maps[2] = {frame.maps[0].data() + lineInChar,
                                          frame.maps[1].data() + lineInChar};
-    for (int column = 0; column < columns; ++column, ++cell) {
+    for (int column = firstColumn; column < endColumn; ++column, ++cell) {
         std::uint8_t glyph = maps[cell->map & 1][static_cast<std::size_t>(cell->code) * DisplayFrame::kGlyphBytes];
         if (cell->blinks && blinkedOff) glyph = 0;
         if (cell->underline && underlineLine) glyph = 0xFF;
@@ -68,9 +77,11 @@ void textLine(const DisplayFrame& frame, int y, std::vector<std::uint32_t>& cell
     if (!direct) std::copy_n(cellDots.begin() + frame.pixelShift, frame.width, row);
 }
 
-// Makes lines [firstLine, firstLine + lineCount) of the picture; the whole picture, sized
-// afresh, when `whole` is set or the picture's size is not the frame's.
-void scan(const DisplayFrame& frame, int firstLine, int lineCount, bool whole, Picture& picture) {
+// Makes lines [firstLine, firstLine + lineCount) of the picture, of them at least the dots of
+// `span`; the whole picture, sized afresh, when `whole` is set or the picture's size is not the
+// frame's.
+void scan(const DisplayFrame& frame, int firstLine, int lineCount, DotSpan span, bool whole,
+          Picture& picture) {
     const int width = frame.width, height = frame.height;
     if (picture.width != width || picture.height != height ||
         picture.pixels.size() !=
@@ -83,7 +94,10 @@ void scan(const DisplayFrame& frame, int firstLine, int lineCount, bool whole, P
         picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         firstLine = 0;
         lineCount = height;
+        span = {0, width};
     }
+    span.first = std::clamp(span.first, 0, width);
+    span.end = std::clamp(span.end, span.first, width);
     firstLine = std::clamp(firstLine, 0, height);
     const int lastLine = std::clamp(firstLine + std::max(lineCount, 0), firstLine, height);
     const auto rowStart = [&](int y) {
@@ -91,17 +105,24 @@ void scan(const DisplayFrame& frame, int firstLine, int lineCount, bool whole, P
     };
     switch (frame.content) {
         case DisplayFrame::Content::graphics:
-            for (auto i = static_cast<std::size_t>(firstLine) * 320;
-                 i < static_cast<std::size_t>(lastLine) * 320; ++i) {
-                picture.pixels[i] = frame.colours[frame.pixels[i]];
+            for (int y = firstLine; y < lastLine; ++y) {
+                const auto line = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                for (auto i = line + static_cast<std::size_t>(span.first);
+                     i < line + static_cast<std::size_t>(span.end); ++i) {
+                    picture.pixels[i] = frame.colours[frame.pixels[i]];
+                }
             }
             return;
         case DisplayFrame::Content::blank:
-            std::fill(rowStart(firstLine), rowStart(lastLine), frame.overscan);
+            for (int y = firstLine; y < lastLine; ++y) {
+                std::fill(rowStart(y) + span.first, rowStart(y) + span.end, frame.overscan);
+            }
             return;
         case DisplayFrame::Content::text: {
             std::vector<std::uint32_t> cellDots;
-            for (int y = firstLine; y < lastLine; ++y) textLine(frame, y, cellDots, &*rowStart(y));
+            for (int y = firstLine; y < lastLine; ++y) {
+                textLine(frame, y, span, cellDots, &*rowStart(y));
+            }
             return;
         }
     }
@@ -110,7 +131,7 @@ void scan(const DisplayFrame& frame, int firstLine, int lineCount, bool whole, P
 }  // namespace
 
 void scanOut(const DisplayFrame& frame, Picture& picture) {
-    scan(frame, 0, 0, true, picture);
+    scan(frame, 0, 0, {0, 0}, true, picture);
 }
 
 Picture scanOut(const DisplayFrame& frame) {
@@ -120,7 +141,12 @@ Picture scanOut(const DisplayFrame& frame) {
 }
 
 void scanOutLines(const DisplayFrame& frame, int firstLine, int lineCount, Picture& picture) {
-    scan(frame, firstLine, lineCount, false, picture);
+    scan(frame, firstLine, lineCount, {0, frame.width}, false, picture);
+}
+
+void scanOutLines(const DisplayFrame& frame, int firstLine, int lineCount, int firstDot,
+                  int dotCount, Picture& picture) {
+    scan(frame, firstLine, lineCount, {firstDot, firstDot + std::max(dotCount, 0)}, false, picture);
 }
 
 void scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t refresh,

@@ -22,6 +22,10 @@ Picture scanOut(const DisplayFrame& frame);
 // come out exactly as in a whole scan-out. Should the frame's size no longer be the picture's,
 // the whole picture is made afresh.
 void scanOutLines(const DisplayFrame& frame, int firstLine, int lineCount, Picture& picture);
+// The same for dots [firstDot, firstDot + dotCount) of those lines only (at least: text is
+// made in whole cells, and a panned line whole); the rest of each line is left as it is.
+void scanOutLines(const DisplayFrame& frame, int firstLine, int lineCount, int firstDot,
+                  int dotCount, Picture& picture);
 
 // The same straight from the adapter, decoded afresh for refresh `refresh` (tests, tools).
 void scanOut(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t refresh,

@@ -275,7 +275,7 @@ template <typename Block>
         if (i < count) block(count - Wide::value, Wide{});
     } else if (count >= Narrow::value) {
         block(0, Narrow{});
-        block(count - Narrow::value, Narrow{});
+        if (count > Narrow::value) block(count - Narrow::value, Narrow{});
     } else {
         for (std::size_t i = 0; i < count; ++i) block(i, Single{});
     }

@@ -51,6 +51,30 @@ void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute
 
 std::uint8_t at(std::uint32_t index) { return textByte(*currentArticle, index); }
 
+// The text's bytes as at() gives them, read in blocks around the ones asked for, for loops that
+// walk through the text a byte at a time.
+class TextWalk {
+public:
+    explicit TextWalk(const ArticleRecord& article) : article_(article) {}
+    std::uint8_t operator()(std::uint32_t index) {
+        if (index - start_ >= count_) readAround(index);
+        return bytes_[index - start_];
+    }
+
+private:
+    static constexpr std::uint32_t kBehind = 256, kSize = 1024;
+    void readAround(std::uint32_t index) {
+        start_ = index > kBehind ? index - kBehind : 0;
+        const std::uint32_t end =
+            std::max(index + 1, std::min<std::uint32_t>(article_.lastIndex + 1u, start_ + kSize));
+        count_ = end - start_;
+        textBytes(article_, start_, bytes_, count_);
+    }
+    const ArticleRecord& article_;
+    std::uint32_t start_ = 0, count_ = 0;
+    std::uint8_t bytes_[kSize];
+};
+
 // Cells side by side from (row, column), as putCell would put them one by one.
 void putRow(int row, int column, const std::uint16_t* cells, int count) {
     auto offset = static_cast<std::uint16_t>((row * screenState.columns + column) * 2);
@@ -83,9 +107,10 @@ void holdArrow(int step, int arrowRow, int arrowColumn) {
 
 void showLastPage() {
     ArticleRecord& a = *currentArticle;
+    TextWalk text(a);
     std::uint32_t start = 0;
     for (std::uint32_t i = 0; i <= a.lastIndex; ++i) {
-        if (at(i) == kLineFeed) start = i + 1;
+        if (text(i) == kLineFeed) start = i + 1;
     }
     a.topOffset = static_cast<std::uint16_t>(start);
     a.topLine = a.lineCount;
@@ -211,16 +236,17 @@ void scrollBy(int lines) {
 void moveForward(int lines) {
     ArticleRecord& a = *currentArticle;
     const std::uint32_t last = a.lastIndex;
+    TextWalk text(a);
     std::uint32_t p = a.topOffset;
     std::uint32_t k = a.topLine;
     for (int i = 0; i < lines; ++i) {
         if (p >= last) return;
-        if (at(p) == kLineFeed) {
+        if (text(p) == kLineFeed) {
             ++p;
         } else {
             for (;;) {
                 ++p;
-                if (at(p) == kLineFeed) break;
+                if (text(p) == kLineFeed) break;
                 if (p >= last) return;
             }
             if (p < last) ++p;
@@ -233,6 +259,7 @@ void moveForward(int lines) {
 
 void moveBack(int lines) {
     ArticleRecord& a = *currentArticle;
+    TextWalk text(a);
     std::uint32_t p = a.topOffset;
     int line = a.topLine;
     if (p != 0) {
@@ -245,7 +272,7 @@ void moveBack(int lines) {
             --p;
             bool reachedStart = false;
             for (;;) {
-                if (at(p) == kLineFeed) {
+                if (text(p) == kLineFeed) {
                     ++p;
                     --line;
                     break;

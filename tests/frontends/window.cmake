@@ -6,6 +6,7 @@ if(TARGET qx2_window)
                ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_display_watch_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_memory_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/window_quiet_refresh_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_scale_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_video_driver_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_graphics_processor_test.cpp

@@ -212,16 +212,54 @@ public:
     void sleepUntil(Nanoseconds deadline) override {
         if (deadline <= now_) return;
         slept_ += deadline - now_;
+        ++sleeps_;
         now_ = deadline + oversleep_;
     }
     void pass(Nanoseconds duration) { now_ += duration; }
     Nanoseconds slept() const { return slept_; }
+    int sleeps() const { return sleeps_; }
 
 private:
     Nanoseconds oversleep_;
     Nanoseconds now_ = 0;
     Nanoseconds slept_ = 0;
+    int sleeps_ = 0;
 };
+
+TEST(HostClock, CostsAddUpAndAreSleptOnceWorthASleep) {
+    // A program calling a service over and over (a key test, a character through DOS): the
+    // costs are the time that passes, but the host is not woken for each one.
+    struct Case {
+        const char* what;
+        Nanoseconds hostTimeEach;  // time the host itself takes around each call
+        Nanoseconds cost;          // what each call costs
+        int calls;
+        int mostSleeps;
+    };
+    // Back to back, a sleep comes once the calls owe at least the least wake margin (0.1 ms).
+    for (const Case c : {Case{"service calls back to back", 0, 20'000, 1000, 250},
+                         Case{"service calls the host's own time covers", 1'000'000, 20'000, 100, 0},
+                         Case{"a long busy loop", 0, 10'000'000, 1, 1}}) {
+        SCOPED_TRACE(c.what);
+        auto owned = std::make_unique<SteppedHostTime>(0);
+        SteppedHostTime& time = *owned;
+        HostClock clock(std::move(owned));
+        for (int i = 0; i < c.calls; ++i) {
+            time.pass(c.hostTimeEach);
+            clock.spend(c.cost);
+        }
+        const Nanoseconds costs = static_cast<Nanoseconds>(c.calls) * c.cost;
+        const Nanoseconds hostTime = static_cast<Nanoseconds>(c.calls) * c.hostTimeEach;
+        EXPECT_LE(time.sleeps(), c.mostSleeps);
+        if (hostTime == 0) {
+            // Nothing is lost but what is still owed, less than a wake margin.
+            EXPECT_LE(clock.now(), costs);
+            EXPECT_GE(clock.now() + clock.wakeMargin(), costs);
+        } else {
+            EXPECT_EQ(clock.now(), hostTime);
+        }
+    }
+}
 
 TEST(InputStatus, PollingOnTheHostClockSeesEveryRetrace) {
     // With the host's clock the machine sleeps between polls of a waiting program; it must still

@@ -1,6 +1,8 @@
 // The monitor picture made from the adapter's state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "machine_fixture.h"
 #include "platform/rom_fonts.h"
 #include "platform/scanout.h"
@@ -157,6 +159,27 @@ TEST(ScanOut, AnyBandOfLinesComesOutAsInTheWholePicture) {
                 ASSERT_EQ(banded.width, expected.width);
                 ASSERT_EQ(banded.height, expected.height);
                 EXPECT_TRUE(banded.pixels == expected.pixels) << "bands of " << size << ", frame " << frame;
+            }
+            // Tiles, a band's lines cut across in pieces that do not fall on cell edges.
+            const DisplayFrame decoded = decodeDisplay(s.machine.video(), false, frame);
+            for (const int dots : {1, 7, 100, 1000}) {
+                Picture tiled = whole;
+                std::fill(tiled.pixels.begin(), tiled.pixels.end(), 0x123456u);
+                for (int first = -3; first < tiled.height; first += 16) {
+                    for (int left = -2; left < tiled.width; left += dots) {
+                        scanOutLines(decoded, first, 16, left, dots, tiled);
+                    }
+                }
+                EXPECT_TRUE(tiled.pixels == expected.pixels) << "tiles " << dots << " dots wide, frame " << frame;
+            }
+            // A tile makes no line outside its band.
+            Picture tile = expected;
+            std::fill(tile.pixels.begin(), tile.pixels.end(), 0x123456u);
+            scanOutLines(decoded, 20, 4, 30, 40, tile);
+            for (int y = 0; y < tile.height; ++y) {
+                const bool inside = y >= 20 && y < 24;
+                const std::uint32_t* row = &tile.pixels[static_cast<std::size_t>(y * tile.width)];
+                EXPECT_EQ(std::count(row, row + tile.width, 0x123456u) == tile.width, !inside) << "line " << y;
             }
         }
         // A picture of another size is made whole.

@@ -1,9 +1,14 @@
 #include "frontends/common/display_watch.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace qx2 {
 namespace {
+
+// Rows of cells are compared as bytes first: no padding may hide between their fields.
+static_assert(std::has_unique_object_representations_v<TextCell>);
 
 // Whether two frames lay the picture out alike, so that it can change in part: the same kind
 // and size, and for text the same placement and font. (A text cell carries its colours as
@@ -109,7 +114,13 @@ void DisplayWatch::textLines(const DisplayFrame& now, Spans& lines) const {
     lines.assign(static_cast<std::size_t>(geometry.lines), {0, 0});
     const bool cursorChanged = !(shown_.cursor == now.cursor);
     const bool charactersBlinked = shown_.charactersShown != now.charactersShown;
+    const bool cellsAlone = !cursorChanged && !charactersBlinked;
     for (int row = 0; row < now.gridRows; ++row) {
+        // Most rows are as they were, down to the byte.
+        if (cellsAlone && std::memcmp(&shown_.cell(row, 0), &now.cell(row, 0),
+                                      sizeof(TextCell) * static_cast<std::size_t>(now.gridColumns)) == 0) {
+            continue;
+        }
         int left = now.width, right = 0;
         for (int column = 0; column < now.gridColumns; ++column) {
             const TextCell& before = shown_.cell(row, column);

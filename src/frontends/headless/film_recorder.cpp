@@ -277,10 +277,9 @@ void FilmRecorder::make(Frame& frame) {
         // name in its turn (so no frame is ever seen half-written under its name); anything
         // else there is left to the naming.
         if (!failed && !frame.file.open(frame.path, {.newNameOnly = true}) &&
-            !frame.file.write(frame.bytes.data(), frame.bytes.size())) {
+            !frame.file.write(frame.bytes.data(), frame.bytes.size()) && !frame.file.sync()) {
             // On the disk here, side by side with the other frames, rather than when it takes
-            // its name; the naming syncs again (cheaply) and reports what fails.
-            ::fsync(frame.file.descriptor());
+            // its name.
             frame.fileReady = true;
         } else {
             frame.file = OutputFile();

@@ -75,6 +75,11 @@ public:
         idle_ = quiet && !delivered;
         if (machine.now() >= nextFrame_) showFrame(machine);
         if (!quiet || delivered || !machine.keyboardBufferEmpty()) return;
+        // Waiting quietly, the program changes the screen only once a tick or input wakes it:
+        // the host wakes for a look of its own only when a change has not been sent yet.
+        machine.setHostDeadline(machine.video().writeGeneration() != sentGeneration_
+                                    ? nextFrame_
+                                    : ~Nanoseconds{0});
         const Nanoseconds now = machine.now();
         const Nanoseconds next = machine.nextEventTime();
         long long timeout = next > now ? static_cast<long long>(next - now) : 0;
@@ -172,6 +177,7 @@ private:
             clock_.leaveOut(tty_.suspend());
             pixelMouseOn_ = false;
             updatePixelMouse();
+            sentGeneration_ = ~std::uint64_t{0};
         }
         if (tty_.takeResize()) {
             tty_.reapplyRawMode();
@@ -180,6 +186,7 @@ private:
             tty_.write("\x1b[16t");
             renderer_.invalidate();
             nextFrame_ = 0;
+            sentGeneration_ = ~std::uint64_t{0};
         }
     }
 
@@ -187,11 +194,17 @@ private:
     // look comes a refresh later; while it waits quietly, whatever could change the screen (a
     // tick, input) wakes the host anyway, and a slow look is enough.
     void showFrame(Machine& machine) {
-        terminal::buildScreen(machine.display(), size_.columns, size_.rows, model_);
-        const std::string bytes = renderer_.frame(model_, size_.columns, size_.rows);
-        if (!bytes.empty()) {
-            tty_.write(bytes);
-            std::swap(shownModel_, model_);
+        // Nothing written to the display (latched registers included) since the last frame
+        // sent: the screen is the same.
+        machine.video().advanceTo(machine.now());
+        if (machine.video().writeGeneration() != sentGeneration_) {
+            terminal::buildScreen(machine.display(), size_.columns, size_.rows, model_);
+            sentGeneration_ = machine.video().writeGeneration();
+            const std::string bytes = renderer_.frame(model_, size_.columns, size_.rows);
+            if (!bytes.empty()) {
+                tty_.write(bytes);
+                std::swap(shownModel_, model_);
+            }
         }
         const Nanoseconds period = idle_ ? kQuietFramePeriod : machine.video().timing().frame;
         nextFrame_ = machine.now() + machine.video().timing().frame;
@@ -206,6 +219,8 @@ private:
     terminal::TerminalSize size_;
     terminal::ScreenModel model_, shownModel_;
     Nanoseconds nextFrame_ = 0;
+    // The display's write generation when the last frame was sent.
+    std::uint64_t sentGeneration_ = ~std::uint64_t{0};
     bool idle_ = false;  // the program's last poll was quiet and brought nothing
     terminal::ProgramInput input_;
     bool pixelMouseAvailable_ = false, pixelMouseOn_ = false;

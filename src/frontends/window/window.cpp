@@ -16,7 +16,9 @@
 #include "frontends/common/run_program.h"
 #include "frontends/common/display_watch.h"
 #include "frontends/common/wheel_keys.h"
+#include "frontends/window/event_wait.h"
 #include "frontends/window/graphics_processor.h"
+#include "frontends/window/quiet_refresh.h"
 #include "frontends/common/rgb_png.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"
@@ -25,6 +27,7 @@
 #include "frontends/common/picture_scale.h"
 #include "frontends/window/window_memory.h"
 #include "platform/bios_data.h"
+#include "platform/interval_timer.h"
 #include "platform/scanout.h"
 
 namespace qx2 {
@@ -71,15 +74,29 @@ public:
         openIfDisplayChanged(machine);
         // The program has run since the refreshes were held back: look at each one again.
         if (refreshesHeld_) scheduleNext(machine);
+        // Settled before the events are fetched, so that what it draws goes out with the fetch
+        // and the fetch comes right before the wait.
+        if (quiet) settleComingRefresh(machine);
         pumpEvents(machine, quiet);
         const bool fed = input_.poll(machine, quiet) || fed_;
         if (!quiet || fed) return;
-        holdRefreshesWhileStill(machine);
+        // The window asked to be drawn again meanwhile: the next refresh does it.
+        if (redraw_ && refreshesHeld_) scheduleNext(machine);
         // Nothing to do until the next tick, refresh or input: sleep on the event queue.
         const Nanoseconds wake = machine.nextEventTime();
         Nanoseconds now = machine.now();
         if (wake <= now) return;
         const Nanoseconds wait = std::min<Nanoseconds>(wake - now, 1'000'000'000);
+        if (wait_.onConnection()) {
+            if (wait_.wait(wait)) {
+                pumpEvents(machine, true);
+                input_.poll(machine, true);
+            } else {
+                // Nothing came while it slept: as good as a fetch just now.
+                lastPump_ = machine.now();
+            }
+            return;
+        }
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / 1'000'000))) {
             handleEvent(machine, event);
@@ -94,15 +111,16 @@ public:
 
     void deadlineReached(Machine& machine) override {
         stopIfOverdue(machine);
-        // Input that arrives while the program is busy waits for it, but not for long.
-        pumpEvents(machine, true);
+        // Input that arrives while the program is busy waits for it, but not for long. Where
+        // the display's connection can be looked at, SDL fetches only when it holds something.
+        if (!wait_.onConnection() || wait_.wait(0)) pumpEvents(machine, true);
         input_.handOverdue(machine);
         if (!shown_ && machine.now() < refreshAt_) {
             // A look before the refresh: open the window now, draw in it at the refresh.
             prepareWindow(machine);
         } else {
             openIfDisplayChanged(machine);
-            if (window_ && !closing_) present(machine);
+            if (window_ && !closing_) present(machine, machine.display());
         }
         scheduleNext(machine);
     }
@@ -150,7 +168,8 @@ private:
         if (!window_) return;
         shown_ = true;
         watch_.reset();
-        present(machine);
+        drawnDecode_ = ~std::uint64_t{0};
+        present(machine, machine.display());
     }
 
     // Makes the window and puts it on the screen once the program has changed the display; its
@@ -196,6 +215,7 @@ private:
         }
         SDL_ShowWindow(window_);
         SDL_StartTextInput();
+        wait_.attach(window_);
     }
 
     // For the title bar, the task bar and the window switcher. Drawn after the first picture,
@@ -263,24 +283,38 @@ private:
         return next;
     }
 
-    // While the program sleeps, the display changes only through the program (at its next tick
-    // or input) or by blinking: when the coming refresh would show nothing new, skip refreshes
-    // up to the next blink, so that an idle program wakes only for its timer.
-    void holdRefreshesWhileStill(Machine& machine) {
+    // While the program sleeps, the coming refresh is known (see quiet_refresh.h). One that
+    // shows a change is drawn at once when nothing can come before it, so that a tick's change
+    // costs the host one wake, not two; then, or when it shows nothing new, the refreshes are
+    // held up to the next blink, so that an idle program wakes only for its timer.
+    void settleComingRefresh(Machine& machine) {
         if (!shown_ || closing_ || redraw_) return;
         const VideoTiming& timing = machine.video().timing();
-        const std::uint64_t refresh = nextRefresh(machine) / timing.frame;
+        const Nanoseconds refreshAt = nextRefresh(machine);
+        const std::uint64_t refresh = refreshAt / timing.frame;
         const DisplayFrame& coming = machine.displayAt(refresh);
-        if (watch_.differs(coming)) return;
-        const Nanoseconds blink = coming.blinks() ? refreshTime(timing, nextBlinkRefresh(refresh))
-                                                  : ~Nanoseconds{0};
+        // A frame not decoded again since it was drawn shows nothing new.
+        if (machine.displayDecodes() != drawnDecode_) {
+            if (refreshComesFirst(refreshAt, IntervalTimer::nextTickAt(machine.now()),
+                                  machine.nextEventTime())) {
+                present(machine, coming);
+            } else if (watch_.differs(coming)) {
+                return;
+            }
+        }
+        const Nanoseconds blink = machine.displayAt(refresh).blinks()
+                                      ? refreshTime(timing, nextBlinkRefresh(refresh))
+                                      : ~Nanoseconds{0};
         machine.setHostDeadline(blink);
         refreshesHeld_ = true;
     }
 
-    void present(Machine& machine) {
-        const DisplayFrame& frame = machine.display();
-        const DisplayChange change = watch_.update(frame);
+    // Draws `frame` where it differs from what the window shows.
+    void present(Machine& machine, const DisplayFrame& frame) {
+        // A frame not decoded again since the last look holds nothing new.
+        const bool decoded = machine.displayDecodes() != drawnDecode_;
+        const DisplayChange change = decoded ? watch_.update(frame) : DisplayChange{};
+        drawnDecode_ = machine.displayDecodes();
         bool whole = change.whole || redraw_;
         if (change.whole) {
             scanOut(frame, picture_);
@@ -288,7 +322,7 @@ private:
         } else {
             const int width = picture_.width, height = picture_.height;
             for (const LineBand& band : change.bands) {
-                scanOutLines(frame, band.first, band.count, picture_);
+                scanOutLines(frame, band.first, band.count, band.left, band.width, picture_);
                 linesMade_ += static_cast<std::uint64_t>(band.count);
             }
             // A picture of a new size is made whole; it cannot be drawn in part.
@@ -688,6 +722,9 @@ private:
     int textureWidth_ = 0, textureHeight_ = 0;
     Picture picture_;
     DisplayWatch watch_;
+    // The machine's decode count at the last look at the display (its frames since then are
+    // that one again).
+    std::uint64_t drawnDecode_ = ~std::uint64_t{0};
     ViewArea area_;
     bool redraw_ = true;
     bool refreshesHeld_ = false;
@@ -700,6 +737,7 @@ private:
     Nanoseconds closeAt_ = 0;
 
     Nanoseconds lastPump_ = 0;
+    EventWait wait_;
     PacedInput input_;
     WheelKeys wheel_;
     bool fed_ = false;
