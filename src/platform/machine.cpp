@@ -59,19 +59,9 @@ void Machine::writeByte(std::uint32_t linear, std::uint8_t value) {
     }  // else ROM
 }
 
-void Machine::spendOnVideoWrites(std::size_t bytes) {
-    // Display memory sits on the slow expansion bus: each byte written takes its time.
-    if (virtualClock_) {
-        virtualClock_->spend(costs_.videoWrite * bytes);
-    } else {
-        // The host's clock lets short costs pass as the host's own speed: byte by byte.
-        for (std::size_t i = 0; i < bytes; ++i) clock_->spend(costs_.videoWrite);
-    }
-}
-
-void Machine::noteVideoWrite() {
-    noteActivity();
-    if (!videoBios_.writingConsole()) displayChanged_ = true;
+void Machine::spendOnVideoWritesByteByByte(std::size_t bytes) {
+    // The host's clock lets short costs pass as the host's own speed: byte by byte.
+    for (std::size_t i = 0; i < bytes; ++i) clock_->spend(costs_.videoWrite);
 }
 
 // The address space in pieces that are each conventional memory, display memory or ROM, with
@@ -89,7 +79,8 @@ void Machine::eachRegion(std::uint32_t linear, std::size_t count, Piece piece) {
     }
 }
 
-void Machine::writeBlock(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {
+void Machine::writeBlockInRegions(std::uint32_t linear, const std::uint8_t* bytes,
+                                  std::size_t count) {
     eachRegion(linear, count, [&](std::uint32_t at, std::size_t run) {
         if (at < 0xA0000) {
             std::memcpy(&memory_[at], bytes, run);
@@ -409,6 +400,10 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
     enter(costs_.portAccess);
     noteActivity();
     if (portObserver_) portObserver_(port, value);
+    if (video_.writeSequencerOrGraphics(port, value, now())) {
+        displayChanged_ = true;
+        return;
+    }
     switch (port) {
         case InterruptController::kCommandPort:
             pic_.writeCommand(value);

@@ -104,7 +104,16 @@ public:
     void writeByte(std::uint32_t linear, std::uint8_t value) override;
     // `count` consecutive bytes, as that many readByte/writeByte calls in order would move them,
     // taking the same time.
-    void writeBlock(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count);
+    void writeBlock(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {
+        // Most blocks lie in display memory as a whole: one spend, one store, one mark.
+        if (linear >= 0xA0000 && linear < 0xC0000 && count > 0 && count <= 0xC0000 - linear) {
+            spendOnVideoWrites(count);
+            video_.writeBlock(linear, bytes, count);
+            noteVideoWrite();
+            return;
+        }
+        writeBlockInRegions(linear, bytes, count);
+    }
     void fillBlock(std::uint32_t linear, std::uint8_t value, std::size_t count);
     void readBlock(std::uint32_t linear, std::uint8_t* bytes, std::size_t count) const;
     // Direct view of conventional memory (below A0000h), for loaders and tests.
@@ -225,8 +234,20 @@ private:
     // On the host's clock, sleeps until the retrace bit next changes, delivering what falls due
     // before; false when the wait is better left to the reads.
     bool sleepToRetraceEdge(std::uint16_t port);
-    void spendOnVideoWrites(std::size_t bytes);
-    void noteVideoWrite();
+    void spendOnVideoWrites(std::size_t bytes) {
+        // Display memory sits on the slow expansion bus: each byte written takes its time.
+        if (virtualClock_) {
+            virtualClock_->spend(costs_.videoWrite * bytes);
+        } else {
+            spendOnVideoWritesByteByByte(bytes);
+        }
+    }
+    void spendOnVideoWritesByteByByte(std::size_t bytes);
+    void noteVideoWrite() {
+        noteActivity();
+        if (!videoBios_.writingConsole()) displayChanged_ = true;
+    }
+    void writeBlockInRegions(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count);
     template <typename Piece>
     static void eachRegion(std::uint32_t linear, std::size_t count, Piece piece);
 

@@ -73,6 +73,7 @@ VideoAdapter::VideoAdapter(Adapter adapter) : adapter_(adapter), timing_(timingF
     for (auto& plane : planes) plane.assign(kPlaneSize, 0);
     formerCharacters.assign(kPlaneSize, 0);
     if (adapter_ == Adapter::mcga) mcgaGraphics_.assign(kPlaneSize, 0);
+    hasSequencer_ = hasAttributeController();
     chooseDirectRoutes();
 }
 
@@ -390,7 +391,8 @@ void VideoAdapter::readBlock(std::uint32_t a, std::uint8_t* bytes, std::size_t c
     }
 }
 
-void VideoAdapter::writeBlock(std::uint32_t a, const std::uint8_t* bytes, std::size_t count) {
+void VideoAdapter::writeBlockInPieces(std::uint32_t a, const std::uint8_t* bytes,
+                                      std::size_t count) {
     while (count > 0) {
         const std::uint32_t o = a - directWrites_.first;
         if (o >= directWrites_.span) {

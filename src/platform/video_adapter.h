@@ -74,7 +74,18 @@ public:
     // `count` bytes at consecutive addresses from `linearAddress`, as that many readMemory or
     // writeMemory calls in order would read or leave them.
     void readBlock(std::uint32_t linearAddress, std::uint8_t* bytes, std::size_t count) const;
-    void writeBlock(std::uint32_t linearAddress, const std::uint8_t* bytes, std::size_t count);
+    void writeBlock(std::uint32_t linearAddress, const std::uint8_t* bytes, std::size_t count) {
+        // Most blocks (a row of cells, a glyph) lie inside one direct route without wrapping.
+        const std::uint32_t o = linearAddress - directWrites_.first;
+        const std::uint32_t offset = o & directWrites_.offsetMask;
+        if (o < directWrites_.span && count <= directWrites_.span - o &&
+            count <= std::size_t{directWrites_.offsetMask} + 1 - offset) {
+            ++writeGeneration_;
+            writeDirect(offset, bytes, count);
+            return;
+        }
+        writeBlockInPieces(linearAddress, bytes, count);
+    }
     // Plain accesses (see DirectRoute) go straight to their plane; turned off, every access
     // reads the registers on its way, for comparing the two.
     void useDirectRoutes(bool use) {
@@ -86,6 +97,18 @@ public:
     bool handlesPort(std::uint16_t port) const;
     std::uint8_t readPort(std::uint16_t port, Nanoseconds now);
     void writePort(std::uint16_t port, std::uint8_t value, Nanoseconds now);
+    // The sequencer's and graphics controller's index and data ports (3C4h/3C5h, 3CEh/3CFh),
+    // which a program switching plane access writes most: handled as writePort does, without
+    // the search through every port. False for any other port, and where the adapter has none.
+    bool writeSequencerOrGraphics(std::uint16_t port, std::uint8_t value, Nanoseconds now) {
+        if ((port & 0xFFF4u) != 0x3C4u || !hasSequencer_) return false;  // 3C4-3C7, 3CC-3CF
+        switch (port) {
+            case 0x3C4: advanceTo(now); ++writeGeneration_; sequencerIndex = value; return true;
+            case 0x3CE: advanceTo(now); ++writeGeneration_; graphicsIndex = value; return true;
+            case 0x3C5: case 0x3CF: writePort(port, value, now); return true;
+            default: return false;
+        }
+    }
 
     // Brings the latched registers up to `now`; call before each register access and before a
     // picture is taken.
@@ -224,6 +247,8 @@ private:
     std::uint8_t readRouted(std::uint32_t linearAddress) const;
     void writeRouted(std::uint32_t linearAddress, std::uint8_t value);
     void writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count);
+    void writeBlockInPieces(std::uint32_t linearAddress, const std::uint8_t* bytes,
+                            std::size_t count);
     void store(unsigned plane, std::uint32_t offset, std::uint8_t value) {
         std::uint8_t& byte = planes[plane][offset];
         if (plane == 0 && byte != value) formerCharacters[offset] = byte;
@@ -244,6 +269,7 @@ private:
     mutable DirectRoute directWrites_;
     mutable bool routesForgotten_ = false;
     bool directRoutesAllowed_ = true;
+    bool hasSequencer_ = false;  // answers 3C4h/3C5h and 3CEh/3CFh
 };
 
 }  // namespace qx2

@@ -320,8 +320,6 @@ void drawPage() {
         std::uint32_t used = 0;
         int column = 0;
         bool lineEnded = false;
-        // Blanks where no text comes: after the line's end or the text's, and for tabs.
-        std::fill(cells, cells + columns, blank);
         while (column < columns) {
             if (used == have) {  // past the last byte
                 lineEnded = true;
@@ -345,12 +343,16 @@ void drawPage() {
             if (plain == room) continue;
             const std::uint8_t b = text[used++];
             if (b == kTab) {
-                column += std::min(8 - column % 8, columns - column);
+                const int skip = std::min(8 - column % 8, columns - column);
+                std::fill(cells + column, cells + column + skip, blank);
+                column += skip;
             } else {  // the line feed
                 lineEnded = true;
                 break;
             }
         }
+        // Blanks after the line's end or the text's.
+        std::fill(cells + column, cells + columns, blank);
         p += used;
         if (!lineEnded) {
             // The row is full: the rest of this line is cut off.
