@@ -42,23 +42,6 @@ Machine::~Machine() {
     if (current_ == this) current_ = nullptr;
 }
 
-std::uint8_t Machine::readByte(std::uint32_t linear) const {
-    linear &= 0xFFFFF;
-    if (linear >= 0xA0000 && linear < 0xC0000) return video_.readMemory(linear);
-    return memory_[linear];
-}
-
-void Machine::writeByte(std::uint32_t linear, std::uint8_t value) {
-    linear &= 0xFFFFF;
-    if (linear < 0xA0000) {
-        memory_[linear] = value;
-    } else if (linear < 0xC0000) {
-        spendOnVideoWrites(1);
-        video_.writeMemory(linear, value);
-        noteVideoWrite();
-    }  // else ROM
-}
-
 void Machine::spendOnVideoWritesByteByByte(std::size_t bytes) {
     // The host's clock lets short costs pass as the host's own speed: byte by byte.
     for (std::size_t i = 0; i < bytes; ++i) clock_->spend(costs_.videoWrite);
@@ -107,7 +90,8 @@ void Machine::fillBlock(std::uint32_t linear, std::uint8_t value, std::size_t co
     });
 }
 
-void Machine::readBlock(std::uint32_t linear, std::uint8_t* bytes, std::size_t count) const {
+void Machine::readBlockInRegions(std::uint32_t linear, std::uint8_t* bytes,
+                                 std::size_t count) const {
     eachRegion(linear, count, [&](std::uint32_t at, std::size_t run) {
         if (at < 0xA0000 || at >= 0xC0000) {
             std::memcpy(bytes, &memory_[at], run);

@@ -100,8 +100,21 @@ public:
     std::uint64_t displayDecodes() const { return display_.decodes(); }
 
     // ---- Memory.
-    std::uint8_t readByte(std::uint32_t linear) const override;
-    void writeByte(std::uint32_t linear, std::uint8_t value) override;
+    std::uint8_t readByte(std::uint32_t linear) const override {
+        linear &= 0xFFFFF;
+        if (linear >= 0xA0000 && linear < 0xC0000) return video_.readMemory(linear);
+        return memory_[linear];
+    }
+    void writeByte(std::uint32_t linear, std::uint8_t value) override {
+        linear &= 0xFFFFF;
+        if (linear < 0xA0000) {
+            memory_[linear] = value;
+        } else if (linear < 0xC0000) {
+            spendOnVideoWrites(1);
+            video_.writeMemory(linear, value);
+            noteVideoWrite();
+        }  // else ROM
+    }
     // `count` consecutive bytes, as that many readByte/writeByte calls in order would move them,
     // taking the same time.
     void writeBlock(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {
@@ -115,7 +128,13 @@ public:
         writeBlockInRegions(linear, bytes, count);
     }
     void fillBlock(std::uint32_t linear, std::uint8_t value, std::size_t count);
-    void readBlock(std::uint32_t linear, std::uint8_t* bytes, std::size_t count) const;
+    void readBlock(std::uint32_t linear, std::uint8_t* bytes, std::size_t count) const {
+        if (linear >= 0xA0000 && linear < 0xC0000 && count <= 0xC0000 - linear) {
+            video_.readBlock(linear, bytes, count);
+            return;
+        }
+        readBlockInRegions(linear, bytes, count);
+    }
     // Direct view of conventional memory (below A0000h), for loaders and tests.
     std::uint8_t* conventional(std::uint32_t linear) { return &memory_[linear]; }
     std::uint8_t bdaByte(std::uint16_t offset) const { return bda_.byte(offset); }
@@ -217,7 +236,8 @@ public:
 private:
     void powerOn();
     void deliverInterrupts();
-    void deliverDueInterrupts();
+    // Kept out of the entry points, which mostly find nothing due.
+    [[gnu::noinline]] void deliverDueInterrupts();
     void updateTimer();
     void dispatchVector(std::uint8_t vector, Regs& regs);
     // Runs a handler as the processor does an interrupt: interrupts off, the flags back after.
@@ -247,6 +267,7 @@ private:
         noteActivity();
         if (!videoBios_.writingConsole()) displayChanged_ = true;
     }
+    void readBlockInRegions(std::uint32_t linear, std::uint8_t* bytes, std::size_t count) const;
     void writeBlockInRegions(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count);
     template <typename Piece>
     static void eachRegion(std::uint32_t linear, std::size_t count, Piece piece);

@@ -359,13 +359,19 @@ QX2_WIDE_VECTORS void storeRuns(std::uint8_t* const* planes, std::uint8_t* forme
 }  // namespace
 
 void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count) {
+    if (directWrites_.planeBits == 0 && directWrites_.fixedPlane != 0) {
+        // One plane other than the characters' (the font's): a plain copy.
+        std::memcpy(planes[directWrites_.fixedPlane].data() + offset, bytes, count);
+        return;
+    }
     std::uint8_t* const planeData[4] = {planes[0].data(), planes[1].data(), planes[2].data(),
                                         planes[3].data()};
     storeRuns(planeData, formerCharacters.data(), directWrites_.planeBits,
               directWrites_.fixedPlane, offset, bytes, count);
 }
 
-void VideoAdapter::readBlock(std::uint32_t a, std::uint8_t* bytes, std::size_t count) const {
+void VideoAdapter::readBlockInPieces(std::uint32_t a, std::uint8_t* bytes,
+                                     std::size_t count) const {
     const DirectRoute& route = directReads_;
     while (count > 0) {
         const std::uint32_t o = a - route.first;
@@ -460,12 +466,7 @@ Nanoseconds VideoAdapter::nextFrameStart(Nanoseconds now) const {
     return candidate > now ? candidate : candidate + timing_.frame;
 }
 
-void VideoAdapter::advanceTo(Nanoseconds now) {
-    if (now <= latchedUpTo_) return;
-    if (now < nextLatchPoint_) {  // no latch point in between
-        latchedUpTo_ = now;
-        return;
-    }
+void VideoAdapter::latchUpTo(Nanoseconds now) {
     const Nanoseconds syncStart =
         static_cast<Nanoseconds>(timing_.retraceStartLine) * timing_.line;
     const Nanoseconds syncEnd = static_cast<Nanoseconds>(timing_.retraceEndLine) * timing_.line;
@@ -549,15 +550,9 @@ void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds
             attributeFlipFlopData = !attributeFlipFlopData;
             break;
         case 0x3C4: sequencerIndex = value; break;
-        case 0x3C5:
-            if (sequencerIndex < sequencer.size()) sequencer[sequencerIndex] = value;
-            if (sequencerIndex == 2 || sequencerIndex == 4) forgetDirectRoutes();  // mask, mode
-            break;
+        case 0x3C5: writeSequencerData(value); break;
         case 0x3CE: graphicsIndex = value; break;
-        case 0x3CF:
-            if (graphicsIndex < graphics.size()) graphics[graphicsIndex] = value;
-            if (graphicsIndex == 4 || graphicsIndex == 6) forgetDirectRoutes();  // read map, map
-            break;
+        case 0x3CF: writeGraphicsData(value); break;
         case 0x3C2: miscOutput = value; break;
         case 0x3C6: pelMask = value; break;
         case 0x3C7:

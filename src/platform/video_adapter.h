@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/clock.h"
@@ -73,7 +74,18 @@ public:
     }
     // `count` bytes at consecutive addresses from `linearAddress`, as that many readMemory or
     // writeMemory calls in order would read or leave them.
-    void readBlock(std::uint32_t linearAddress, std::uint8_t* bytes, std::size_t count) const;
+    void readBlock(std::uint32_t linearAddress, std::uint8_t* bytes, std::size_t count) const {
+        // Most blocks (a glyph, a row) lie inside one plane's direct route without wrapping.
+        const std::uint32_t o = linearAddress - directReads_.first;
+        const std::uint32_t offset = o & directReads_.offsetMask;
+        if (o < directReads_.span && count <= directReads_.span - o &&
+            count <= std::size_t{directReads_.offsetMask} + 1 - offset &&
+            directReads_.planeBits == 0) {
+            std::memcpy(bytes, planes[directReads_.fixedPlane].data() + offset, count);
+            return;
+        }
+        readBlockInPieces(linearAddress, bytes, count);
+    }
     void writeBlock(std::uint32_t linearAddress, const std::uint8_t* bytes, std::size_t count) {
         // Most blocks (a row of cells, a glyph) lie inside one direct route without wrapping.
         const std::uint32_t o = linearAddress - directWrites_.first;
@@ -103,16 +115,30 @@ public:
     bool writeSequencerOrGraphics(std::uint16_t port, std::uint8_t value, Nanoseconds now) {
         if ((port & 0xFFF4u) != 0x3C4u || !hasSequencer_) return false;  // 3C4-3C7, 3CC-3CF
         switch (port) {
-            case 0x3C4: advanceTo(now); ++writeGeneration_; sequencerIndex = value; return true;
-            case 0x3CE: advanceTo(now); ++writeGeneration_; graphicsIndex = value; return true;
-            case 0x3C5: case 0x3CF: writePort(port, value, now); return true;
+            case 0x3C4: case 0x3C5: case 0x3CE: case 0x3CF: break;
             default: return false;
         }
+        advanceTo(now);
+        ++writeGeneration_;
+        switch (port) {
+            case 0x3C4: sequencerIndex = value; break;
+            case 0x3C5: writeSequencerData(value); break;
+            case 0x3CE: graphicsIndex = value; break;
+            default: writeGraphicsData(value); break;
+        }
+        return true;
     }
 
     // Brings the latched registers up to `now`; call before each register access and before a
     // picture is taken.
-    void advanceTo(Nanoseconds now);
+    void advanceTo(Nanoseconds now) {
+        if (now <= latchedUpTo_) return;
+        if (now < nextLatchPoint_) {  // no latch point in between
+            latchedUpTo_ = now;
+            return;
+        }
+        latchUpTo(now);
+    }
     // The next start or end of the vertical retrace after `now`.
     Nanoseconds nextRetraceEdge(Nanoseconds now) const;
     // The start of the next vertical retrace after `now`.
@@ -244,9 +270,21 @@ private:
         directReads_.span = directWrites_.span = 0;
         routesForgotten_ = true;
     }
+    void writeSequencerData(std::uint8_t value) {
+        if (sequencerIndex < sequencer.size()) sequencer[sequencerIndex] = value;
+        if (sequencerIndex == 2 || sequencerIndex == 4) forgetDirectRoutes();  // mask, mode
+    }
+    void writeGraphicsData(std::uint8_t value) {
+        if (graphicsIndex < graphics.size()) graphics[graphicsIndex] = value;
+        if (graphicsIndex == 4 || graphicsIndex == 6) forgetDirectRoutes();  // read map, map
+    }
+    // advanceTo across one or more latch points.
+    void latchUpTo(Nanoseconds now);
     std::uint8_t readRouted(std::uint32_t linearAddress) const;
     void writeRouted(std::uint32_t linearAddress, std::uint8_t value);
     void writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count);
+    void readBlockInPieces(std::uint32_t linearAddress, std::uint8_t* bytes,
+                           std::size_t count) const;
     void writeBlockInPieces(std::uint32_t linearAddress, const std::uint8_t* bytes,
                             std::size_t count);
     void store(unsigned plane, std::uint32_t offset, std::uint8_t value) {

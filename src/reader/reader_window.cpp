@@ -291,6 +291,27 @@ void moveBack(int lines) {
     a.topLine = static_cast<std::uint16_t>(line < 1 ? 1 : line);
 }
 
+namespace {
+
+// Rows are composed in blocks of kBlock cells; the last block of a stretch may run past its
+// end, into cells that a later stretch of the row or the row's slack writes over.
+constexpr std::uint32_t kBlock = 16;
+
+void widenInBlocks(std::uint16_t* __restrict to, const std::uint8_t* __restrict from,
+                   std::uint32_t count, std::uint8_t attribute) {
+    for (std::uint32_t i = 0; i < count; i += kBlock) {
+        for (std::uint32_t k = 0; k < kBlock; ++k) to[i + k] = makeWord(attribute, from[i + k]);
+    }
+}
+
+void fillInBlocks(std::uint16_t* __restrict to, std::uint32_t count, std::uint16_t cell) {
+    for (std::uint32_t i = 0; i < count; i += kBlock) {
+        for (std::uint32_t k = 0; k < kBlock; ++k) to[i + k] = cell;
+    }
+}
+
+}  // namespace
+
 void drawPage() {
     const ArticleRecord& a = *currentArticle;
     const std::uint32_t last = a.lastIndex;
@@ -299,18 +320,20 @@ void drawPage() {
     const std::uint16_t blank = makeWord(attribute, kBlank);
     // The text is read ahead a page at a time. A row is composed in `cells` and put on the
     // screen at once; it takes at most one byte of text a column and the line feed after them.
-    std::uint8_t page[2048];
+    constexpr std::uint32_t kPage = 2048;
+    std::uint8_t page[kPage + kBlock];  // a block read past the text finds zeros
     std::uint32_t pageStart = 0, pageEnd = 0;  // the indexes `page` holds
     auto textAt = [&](std::uint32_t from, std::uint32_t count) {
         if (from < pageStart || from + count > pageEnd) {
-            const std::uint32_t n = std::min<std::uint32_t>(last - from + 1, sizeof page);
+            const std::uint32_t n = std::min<std::uint32_t>(last - from + 1, kPage);
             textBytes(a, from, page, n);
+            std::fill(page + n, page + n + kBlock, 0);
             pageStart = from;
             pageEnd = from + n;
         }
         return page + (from - pageStart);
     };
-    std::uint16_t cells[256];
+    std::uint16_t cells[256 + kBlock];  // a row of at most 255 and the slack after it
     std::uint32_t p = a.topOffset;
     for (int row = a.windowTop; row < a.windowTop + a.windowRows; ++row) {
         const std::uint32_t available = p <= last ? last - p + 1 : 0;
@@ -337,14 +360,14 @@ void drawPage() {
                 plain = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - from);
             }
             std::uint16_t* to = cells + column;
-            for (std::uint32_t k = 0; k < plain; ++k) to[k] = makeWord(attribute, from[k]);
+            widenInBlocks(to, from, plain, attribute);
             column += static_cast<int>(plain);
             used += plain;
             if (plain == room) continue;
             const std::uint8_t b = text[used++];
             if (b == kTab) {
                 const int skip = std::min(8 - column % 8, columns - column);
-                std::fill(cells + column, cells + column + skip, blank);
+                fillInBlocks(cells + column, static_cast<std::uint32_t>(skip), blank);
                 column += skip;
             } else {  // the line feed
                 lineEnded = true;
@@ -352,7 +375,7 @@ void drawPage() {
             }
         }
         // Blanks after the line's end or the text's.
-        std::fill(cells + column, cells + columns, blank);
+        fillInBlocks(cells + column, static_cast<std::uint32_t>(columns - column), blank);
         p += used;
         if (!lineEnded) {
             // The row is full: the rest of this line is cut off.
