@@ -15,8 +15,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> words(std::string_view s) {
-    std::vector<std::string_view> out;
+// The words of `s` into `out`, which keeps its room from line to line.
+void splitWords(std::string_view s, std::vector<std::string_view>& out) {
+    out.clear();
     while (true) {
         s = trim(s);
         if (s.empty()) break;
@@ -25,7 +26,6 @@ std::vector<std::string_view> words(std::string_view s) {
         if (end == std::string_view::npos) break;
         s.remove_prefix(end);
     }
-    return out;
 }
 
 std::optional<int> parseInt(std::string_view s) {
@@ -120,6 +120,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
     commands.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
+    std::vector<std::string_view> lineWords;
     while (!text.empty() || lineNumber == 0) {
         ++lineNumber;
         const auto newline = text.find('\n');
@@ -156,7 +157,8 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
         }
         const auto hash = line.find('#');
         if (hash != std::string_view::npos) line = line.substr(0, hash);
-        const auto w = words(line);
+        splitWords(line, lineWords);
+        const auto& w = lineWords;
         if (w.empty()) {
             if (newline == std::string_view::npos) break;
             continue;
