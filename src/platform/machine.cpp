@@ -154,15 +154,6 @@ Nanoseconds Machine::nextEventTime() const {
     return std::min(t, hostDeadline_);
 }
 
-void Machine::enter(Nanoseconds cost) {
-    if (virtualClock_) {
-        virtualClock_->spend(cost);
-    } else {
-        clock_->spend(cost);
-    }
-    deliverInterrupts();
-}
-
 void Machine::idleUntil(Nanoseconds deadline) {
     while (now() < deadline) {
         const Nanoseconds step = std::min(deadline, nextEventTime());
@@ -174,12 +165,7 @@ void Machine::idleUntil(Nanoseconds deadline) {
     deliverInterrupts();
 }
 
-void Machine::deliverInterrupts() {
-    // Most entries come between two ticks with nothing waiting.
-    if (now() < quietUntil_ && pic_.requests() == 0 && !mouse_.inputPending() &&
-        !dos_.breakForced()) {
-        return;
-    }
+void Machine::deliverAndNoteQuietTime() {
     deliverDueInterrupts();
     quietUntil_ = std::min(timer_.nextTickDue(), hostDeadline_);
 }
@@ -380,14 +366,7 @@ void Machine::skipUnchangedStatusReads(std::uint16_t port) {
     virtualClock_->spend((until - t - 1) / cost * cost);
 }
 
-void Machine::outPort(std::uint16_t port, std::uint8_t value) {
-    enter(costs_.portAccess);
-    noteActivity();
-    if (portObserver_) portObserver_(port, value);
-    if (video_.writeSequencerOrGraphics(port, value, now())) {
-        displayChanged_ = true;
-        return;
-    }
+void Machine::writeOtherPort(std::uint16_t port, std::uint8_t value) {
     switch (port) {
         case InterruptController::kCommandPort:
             pic_.writeCommand(value);

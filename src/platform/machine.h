@@ -148,7 +148,17 @@ public:
     // ---- The program's operations (platform.h forwards here).
     void interrupt(std::uint8_t vector, Regs& regs);
     std::uint8_t inPort(std::uint16_t port);
-    void outPort(std::uint16_t port, std::uint8_t value);
+    void outPort(std::uint16_t port, std::uint8_t value) {
+        enter(costs_.portAccess);
+        noteActivity();
+        if (portObserver_) portObserver_(port, value);
+        // The ports a program switching plane access writes most, without the port search.
+        if (video_.writeSequencerOrGraphics(port, value, now())) {
+            displayChanged_ = true;
+            return;
+        }
+        writeOtherPort(port, value);
+    }
     void disableInterrupts();
     void enableInterrupts();
     bool interruptFlag() const { return interruptFlag_; }
@@ -219,7 +229,14 @@ public:
     // Lets time pass to `deadline` (or the next event before it), delivering what falls due.
     void idleUntil(Nanoseconds deadline);
     // An entry point of the program: time for the operation passes and due interrupts run.
-    void enter(Nanoseconds cost) override;
+    void enter(Nanoseconds cost) override {
+        if (virtualClock_) {
+            virtualClock_->spend(cost);
+        } else {
+            clock_->spend(cost);
+        }
+        deliverInterrupts();
+    }
     std::uint32_t biosTicks() const { return timerBios_.ticks(); }
 
     // ---- Text the program left for the DOS prompt: rows 0 to the cursor's row, trimmed.
@@ -235,9 +252,18 @@ public:
 
 private:
     void powerOn();
-    void deliverInterrupts();
+    void deliverInterrupts() {
+        // Most entries come between two ticks with nothing waiting.
+        if (now() < quietUntil_ && pic_.requests() == 0 && !mouse_.inputPending() &&
+            !dos_.breakForced()) {
+            return;
+        }
+        deliverAndNoteQuietTime();
+    }
     // Kept out of the entry points, which mostly find nothing due.
-    [[gnu::noinline]] void deliverDueInterrupts();
+    [[gnu::noinline]] void deliverAndNoteQuietTime();
+    void deliverDueInterrupts();
+    void writeOtherPort(std::uint16_t port, std::uint8_t value);
     void updateTimer();
     void dispatchVector(std::uint8_t vector, Regs& regs);
     // Runs a handler as the processor does an interrupt: interrupts off, the flags back after.
