@@ -152,8 +152,8 @@ public:
         enter(costs_.portAccess);
         noteActivity();
         if (portObserver_) portObserver_(port, value);
-        // The ports a program switching plane access writes most, without the port search.
-        if (video_.writeSequencerOrGraphics(port, value, now())) {
+        // The ports programs write most, without the port search.
+        if (video_.writeFrequentPort(port, value, now())) {
             displayChanged_ = true;
             return;
         }

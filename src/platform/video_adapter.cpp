@@ -74,6 +74,7 @@ VideoAdapter::VideoAdapter(Adapter adapter) : adapter_(adapter), timing_(timingF
     formerCharacters.assign(kPlaneSize, 0);
     if (adapter_ == Adapter::mcga) mcgaGraphics_.assign(kPlaneSize, 0);
     hasSequencer_ = hasAttributeController();
+    hasDac_ = hasDac();
     chooseDirectRoutes();
 }
 
@@ -560,18 +561,8 @@ void VideoAdapter::writePort(std::uint16_t port, std::uint8_t value, Nanoseconds
             dacReadComponent = 0;
             dacState = 3;
             break;
-        case 0x3C8:
-            dacWriteIndex = value;
-            dacWriteComponent = 0;
-            dacState = 0;
-            break;
-        case 0x3C9:
-            dac[dacWriteIndex][static_cast<std::size_t>(dacWriteComponent)] = value & 0x3F;
-            if (++dacWriteComponent == 3) {
-                dacWriteComponent = 0;
-                ++dacWriteIndex;
-            }
-            break;
+        case 0x3C8: writeDacIndex(value); break;
+        case 0x3C9: writeDacData(value); break;
         default: break;
     }
 }

@@ -109,13 +109,18 @@ public:
     bool handlesPort(std::uint16_t port) const;
     std::uint8_t readPort(std::uint16_t port, Nanoseconds now);
     void writePort(std::uint16_t port, std::uint8_t value, Nanoseconds now);
-    // The sequencer's and graphics controller's index and data ports (3C4h/3C5h, 3CEh/3CFh),
-    // which a program switching plane access writes most: handled as writePort does, without
-    // the search through every port. False for any other port, and where the adapter has none.
-    bool writeSequencerOrGraphics(std::uint16_t port, std::uint8_t value, Nanoseconds now) {
-        if ((port & 0xFFF4u) != 0x3C4u || !hasSequencer_) return false;  // 3C4-3C7, 3CC-3CF
+    // The ports programs write most: the sequencer's and graphics controller's index and data
+    // (3C4h/3C5h, 3CEh/3CFh: plane access) and the DAC's write index and data (3C8h/3C9h:
+    // fades). Handled as writePort does, without the search through every port; false for any
+    // other port, and where the adapter has none of them.
+    bool writeFrequentPort(std::uint16_t port, std::uint8_t value, Nanoseconds now) {
         switch (port) {
-            case 0x3C4: case 0x3C5: case 0x3CE: case 0x3CF: break;
+            case 0x3C4: case 0x3C5: case 0x3CE: case 0x3CF:
+                if (!hasSequencer_) return false;
+                break;
+            case 0x3C8: case 0x3C9:
+                if (!hasDac_) return false;
+                break;
             default: return false;
         }
         advanceTo(now);
@@ -124,7 +129,9 @@ public:
             case 0x3C4: sequencerIndex = value; break;
             case 0x3C5: writeSequencerData(value); break;
             case 0x3CE: graphicsIndex = value; break;
-            default: writeGraphicsData(value); break;
+            case 0x3CF: writeGraphicsData(value); break;
+            case 0x3C8: writeDacIndex(value); break;
+            default: writeDacData(value); break;
         }
         return true;
     }
@@ -278,6 +285,18 @@ private:
         if (graphicsIndex < graphics.size()) graphics[graphicsIndex] = value;
         if (graphicsIndex == 4 || graphicsIndex == 6) forgetDirectRoutes();  // read map, map
     }
+    void writeDacIndex(std::uint8_t value) {
+        dacWriteIndex = value;
+        dacWriteComponent = 0;
+        dacState = 0;
+    }
+    void writeDacData(std::uint8_t value) {
+        dac[dacWriteIndex][static_cast<std::size_t>(dacWriteComponent)] = value & 0x3F;
+        if (++dacWriteComponent == 3) {
+            dacWriteComponent = 0;
+            ++dacWriteIndex;
+        }
+    }
     // advanceTo across one or more latch points.
     void latchUpTo(Nanoseconds now);
     std::uint8_t readRouted(std::uint32_t linearAddress) const;
@@ -308,6 +327,7 @@ private:
     mutable bool routesForgotten_ = false;
     bool directRoutesAllowed_ = true;
     bool hasSequencer_ = false;  // answers 3C4h/3C5h and 3CEh/3CFh
+    bool hasDac_ = false;        // answers 3C6h-3C9h
 };
 
 }  // namespace qx2

@@ -273,10 +273,11 @@ TEST(VideoAdapter, DirectStoresFollowRegisterChanges) {
     EXPECT_EQ(video.formerCharacters[0], 'A');
 }
 
-TEST(VideoAdapter, SequencerAndGraphicsWritesTakenAsideLeaveWhatWritePortLeaves) {
-    // The short way for 3C4h/3C5h/3CEh/3CFh against the port search, on every adapter, over
-    // index and data writes that move the routes (map mask, memory mode, read map, memory map),
-    // other indexes and neighbouring ports, at times that pass latch points.
+TEST(VideoAdapter, FrequentPortWritesTakenAsideLeaveWhatWritePortLeaves) {
+    // The short way for 3C4h/3C5h/3CEh/3CFh and 3C8h/3C9h against the port search, on every
+    // adapter, over index and data writes that move the routes (map mask, memory mode, read map,
+    // memory map), DAC entries across an index wrap, other indexes and neighbouring ports, at
+    // times that pass latch points.
     struct Out {
         std::uint16_t port;
         std::uint8_t value;
@@ -286,7 +287,9 @@ TEST(VideoAdapter, SequencerAndGraphicsWritesTakenAsideLeaveWhatWritePortLeaves)
         {0x3CE, 0x04}, {0x3CF, 0x02}, {0x3C4, 0x01}, {0x3C5, 0x21}, {0x3C4, 0x07}, {0x3C5, 0x55},
         {0x3CE, 0x0B}, {0x3CF, 0x66}, {0x3C6, 0x3F}, {0x3C7, 0x10}, {0x3CC, 0x01}, {0x3CD, 0x02},
         {0x3D4, 0x0A}, {0x3D5, 0x20}, {0x3C4, 0x02}, {0x3C5, 0x03}, {0x3C4, 0x04}, {0x3C5, 0x03},
-        {0x3CE, 0x06}, {0x3CF, 0x0E}, {0x3CE, 0x04}, {0x3CF, 0x00},
+        {0x3CE, 0x06}, {0x3CF, 0x0E}, {0x3CE, 0x04}, {0x3CF, 0x00}, {0x3C8, 0xFF}, {0x3C9, 0x3F},
+        {0x3C9, 0x41}, {0x3C9, 0x12}, {0x3C9, 0x07}, {0x3C7, 0x00}, {0x3C8, 0x10}, {0x3C9, 0x2A},
+        {0x3C9, 0x15},
     };
     const std::uint8_t glyph[] = {0x18, 0x3C, 0x66, 0x7E};
     for (const Adapter adapter : {Adapter::vga, Adapter::vgaMono, Adapter::ega, Adapter::mcga,
@@ -294,22 +297,29 @@ TEST(VideoAdapter, SequencerAndGraphicsWritesTakenAsideLeaveWhatWritePortLeaves)
         SCOPED_TRACE(std::string(adapterName(adapter)));
         const bool hasSequencer = adapter == Adapter::vga || adapter == Adapter::vgaMono ||
                                   adapter == Adapter::ega;
+        const bool hasDac = adapter == Adapter::vga || adapter == Adapter::vgaMono ||
+                            adapter == Adapter::mcga;
         VideoAdapter aside(adapter);
         VideoAdapter searched(adapter);
         Nanoseconds now = 0;
         for (const Out& out : outs) {
             SCOPED_TRACE(out.port);
             now += 3'700'000;  // latch points pass between some writes
-            const bool taken = aside.writeSequencerOrGraphics(out.port, out.value, now);
-            const bool ours = out.port == 0x3C4 || out.port == 0x3C5 || out.port == 0x3CE ||
-                              out.port == 0x3CF;
-            EXPECT_EQ(taken, hasSequencer && ours);
+            const bool taken = aside.writeFrequentPort(out.port, out.value, now);
+            const bool sequencerOrGraphics = out.port == 0x3C4 || out.port == 0x3C5 ||
+                                             out.port == 0x3CE || out.port == 0x3CF;
+            const bool dacWrite = out.port == 0x3C8 || out.port == 0x3C9;
+            EXPECT_EQ(taken, (hasSequencer && sequencerOrGraphics) || (hasDac && dacWrite));
             if (!taken && aside.handlesPort(out.port)) aside.writePort(out.port, out.value, now);
             if (searched.handlesPort(out.port)) searched.writePort(out.port, out.value, now);
             // The same registers, the same count of changes, and bytes stored the same way.
             EXPECT_EQ(aside.sequencer, searched.sequencer);
             EXPECT_EQ(aside.graphics, searched.graphics);
             EXPECT_EQ(aside.crtc, searched.crtc);
+            EXPECT_EQ(aside.dac, searched.dac);
+            EXPECT_EQ(aside.dacWriteIndex, searched.dacWriteIndex);
+            EXPECT_EQ(aside.dacWriteComponent, searched.dacWriteComponent);
+            EXPECT_EQ(aside.dacState, searched.dacState);
             EXPECT_EQ(aside.writeGeneration(), searched.writeGeneration());
             aside.writeBlock(0xB8000 + 2 * out.value, glyph, sizeof glyph);
             searched.writeBlock(0xB8000 + 2 * out.value, glyph, sizeof glyph);
