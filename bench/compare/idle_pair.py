@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run import STATES, Tmux, Xvfb, focus, log, median, xdotool  # noqa: E402
+from run import STATES, Tmux, Xvfb, focus, log, median, stop_process, xdotool  # noqa: E402
 
 
 def cpu_ns(pid):
@@ -99,13 +99,7 @@ class Round:
 
     def stop(self):
         for process in self.processes:
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            stop_process(process)
         for tmux in self.sessions:
             tmux.stop()
         for server in self.servers:

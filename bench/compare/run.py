@@ -61,6 +61,18 @@ RECORD_SCRIPT = START + "record frame 14ms\n" + (
 PARTS = ["launch", "headless", "scaling", "idle"]
 
 
+def stop_process(process):
+    """Ends a process this script started: asked first, then killed if it does not go in 5 s."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def log(*parts, sep=" "):
     print(*parts, sep=sep, file=sys.stderr, flush=True)
 
@@ -116,12 +128,7 @@ class Xvfb:
         return env
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop_process(self.process)
 
 
 def xdotool(env, *args, check=True):
@@ -293,14 +300,7 @@ class Bench:
                 self.add("rss emulator", self.read_rss(process, rss_file))
         finally:
             for session in window_sessions:
-                process = session[3]
-                if process.poll() is None:
-                    process.terminate()
-                    try:
-                        process.wait(5)
-                    except subprocess.TimeoutExpired:
-                        process.kill()
-                        process.wait()
+                stop_process(session[3])
             if emulator_session and emulator_session[1].poll() is None:
                 emulator_session[1].kill()
                 emulator_session[1].wait()
@@ -532,9 +532,19 @@ class Bench:
             print(f"  {key}: {values}")
 
     def describe(self):
-        out = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty"],
+        # The revision of the tree the build was made from, which need not be this script's.
+        source = HERE
+        try:
+            with open(os.path.join(self.build, "CMakeCache.txt")) as cache:
+                for line in cache:
+                    if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                        source = line.split("=", 1)[1].strip()
+                        break
+        except OSError:
+            pass
+        out = subprocess.run(["git", "-C", source, "describe", "--always", "--dirty"],
                              capture_output=True, text=True)
-        return out.stdout.strip() or "(unknown revision)"
+        return out.stdout.strip() or f"(unknown revision of {source})"
 
     def emulator_version(self):
         if not self.emulator:
