@@ -22,6 +22,17 @@ struct VideoTiming {
     int retraceStartLine;     // vertical sync
     int retraceEndLine;       // first line after the sync
     double horizontalDisplayFraction;  // part of a line that is not blanked
+
+    // When the monitor looks at refresh `number`: at the first line after its vertical sync, once
+    // the start address, preset row scan and panning for it have all been latched.
+    Nanoseconds refreshAt(std::uint64_t number) const {
+        return number * frame + static_cast<Nanoseconds>(retraceEndLine) * line;
+    }
+    // The number of the first refresh the monitor looks at after `now`.
+    std::uint64_t refreshAfter(Nanoseconds now) const {
+        const std::uint64_t number = now / frame;
+        return refreshAt(number) <= now ? number + 1 : number;
+    }
 };
 
 // Registers as the monitor saw them at the last latch points: the start address and preset row

@@ -164,13 +164,7 @@ void WebHost::yieldIfStarved() {
 void WebHost::scheduleNext(Machine& machine) {
     refreshesHeld_ = false;
     const VideoTiming& timing = machine.video().timing();
-    const Nanoseconds now = machine.now();
-    const auto at = [&](std::uint64_t frame) {
-        return frame * timing.frame + static_cast<Nanoseconds>(timing.retraceEndLine) * timing.line;
-    };
-    Nanoseconds next = at(now / timing.frame);
-    if (next <= now) next = at(now / timing.frame + 1);
-    machine.setHostDeadline(next);
+    machine.setHostDeadline(timing.refreshAt(timing.refreshAfter(machine.now())));
 }
 
 // While the program sleeps, the display changes only through the program (at its next tick or
@@ -183,20 +177,18 @@ void WebHost::holdRefreshesWhileStill(Machine& machine) {
     if (!shown_ || redraw_) return;
     const VideoTiming& timing = machine.video().timing();
     const Nanoseconds now = machine.now();
-    std::uint64_t refresh = now / timing.frame;
-    const auto at = [&](std::uint64_t frame) {
-        return frame * timing.frame + static_cast<Nanoseconds>(timing.retraceEndLine) * timing.line;
-    };
-    if (at(refresh) <= now) ++refresh;
+    const std::uint64_t refresh = timing.refreshAfter(now);
+    const Nanoseconds refreshAt = timing.refreshAt(refresh);
     const DisplayFrame& coming = machine.displayAt(refresh);
     if (watch_.differs(coming)) {
-        if (machine.nextEventTime() < at(refresh)) return;
-        showAtMs_ = page::now() + static_cast<double>(at(refresh) - now) /
+        if (machine.nextEventTime() < refreshAt) return;
+        showAtMs_ = page::now() + static_cast<double>(refreshAt - now) /
                                       static_cast<double>(kNanosecondsPerMs);
         presentFrame(machine, coming);
         showAtMs_ = 0;
     }
-    machine.setHostDeadline(coming.blinks() ? at(nextBlinkRefresh(refresh)) : ~Nanoseconds{0});
+    machine.setHostDeadline(coming.blinks() ? timing.refreshAt(nextBlinkRefresh(refresh))
+                                            : ~Nanoseconds{0});
     refreshesHeld_ = true;
 }
 

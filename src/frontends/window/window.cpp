@@ -271,16 +271,9 @@ private:
         machine.setHostDeadline(next);
     }
 
-    static Nanoseconds refreshTime(const VideoTiming& timing, std::uint64_t frame) {
-        return frame * timing.frame + static_cast<Nanoseconds>(timing.retraceEndLine) * timing.line;
-    }
-
     static Nanoseconds nextRefresh(Machine& machine) {
         const VideoTiming& timing = machine.video().timing();
-        const Nanoseconds now = machine.now();
-        Nanoseconds next = refreshTime(timing, now / timing.frame);
-        if (next <= now) next += timing.frame;
-        return next;
+        return timing.refreshAt(timing.refreshAfter(machine.now()));
     }
 
     // While the program sleeps, the coming refresh is known (see quiet_refresh.h). One that
@@ -290,8 +283,8 @@ private:
     void settleComingRefresh(Machine& machine) {
         if (!shown_ || closing_ || redraw_) return;
         const VideoTiming& timing = machine.video().timing();
-        const Nanoseconds refreshAt = nextRefresh(machine);
-        const std::uint64_t refresh = refreshAt / timing.frame;
+        const std::uint64_t refresh = timing.refreshAfter(machine.now());
+        const Nanoseconds refreshAt = timing.refreshAt(refresh);
         const DisplayFrame& coming = machine.displayAt(refresh);
         // A frame not decoded again since it was drawn shows nothing new.
         if (machine.displayDecodes() != drawnDecode_) {
@@ -303,7 +296,7 @@ private:
             }
         }
         const Nanoseconds blink = machine.displayAt(refresh).blinks()
-                                      ? refreshTime(timing, nextBlinkRefresh(refresh))
+                                      ? timing.refreshAt(nextBlinkRefresh(refresh))
                                       : ~Nanoseconds{0};
         machine.setHostDeadline(blink);
         refreshesHeld_ = true;
