@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "pointer/mouse.h"
 #include "reader/article_record.h"
+#include "reader/page_rows.h"
 #include "reader/reader.h"
 
 namespace qx2 {
@@ -84,6 +85,7 @@ void resetReaderState() {
     copyRecordsFromContent();
     articlesLoaded = false;
     currentArticle = nullptr;
+    forgetComposedRows();
     lastMouseEvent = MouseEvent{};
     std::memset(filenameBuffer, 0, sizeof filenameBuffer);
 }

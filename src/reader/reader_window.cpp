@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "pointer/mouse.h"
 #include "reader/article_record.h"
+#include "reader/page_rows.h"
 #include "reader/reader.h"
 #include "services/random.h"
 #include "services/startup_flags.h"
@@ -24,7 +25,6 @@ const std::uint8_t* const readerScreenImage = content::kReaderScreenImage;
 namespace {
 
 constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kTab = 0x09;
 constexpr std::uint8_t kBlank = 0x20;
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kBracketAttribute = 0x03;
@@ -291,106 +291,12 @@ void moveBack(int lines) {
     a.topLine = static_cast<std::uint16_t>(line < 1 ? 1 : line);
 }
 
-namespace {
-
-// Rows are composed in blocks of kBlock cells; the last block of a stretch may run past its
-// end, into cells that a later stretch of the row or the row's slack writes over.
-constexpr std::uint32_t kBlock = 16;
-
-void widenInBlocks(std::uint16_t* __restrict to, const std::uint8_t* __restrict from,
-                   std::uint32_t count, std::uint8_t attribute) {
-    for (std::uint32_t i = 0; i < count; i += kBlock) {
-        for (std::uint32_t k = 0; k < kBlock; ++k) to[i + k] = makeWord(attribute, from[i + k]);
-    }
-}
-
-void fillInBlocks(std::uint16_t* __restrict to, std::uint32_t count, std::uint16_t cell) {
-    for (std::uint32_t i = 0; i < count; i += kBlock) {
-        for (std::uint32_t k = 0; k < kBlock; ++k) to[i + k] = cell;
-    }
-}
-
-}  // namespace
-
 void drawPage() {
     const ArticleRecord& a = *currentArticle;
-    const std::uint32_t last = a.lastIndex;
-    const int columns = a.windowColumns;
-    const std::uint8_t attribute = a.textAttribute;
-    const std::uint16_t blank = makeWord(attribute, kBlank);
-    // The text is read ahead a page at a time. A row is composed in `cells` and put on the
-    // screen at once; it takes at most one byte of text a column and the line feed after them.
-    constexpr std::uint32_t kPage = 2048;
-    std::uint8_t page[kPage + kBlock];  // a block read past the text finds zeros
-    std::uint32_t pageStart = 0, pageEnd = 0;  // the indexes `page` holds
-    auto textAt = [&](std::uint32_t from, std::uint32_t count) {
-        if (from < pageStart || from + count > pageEnd) {
-            const std::uint32_t n = std::min<std::uint32_t>(last - from + 1, kPage);
-            textBytes(a, from, page, n);
-            std::fill(page + n, page + n + kBlock, 0);
-            pageStart = from;
-            pageEnd = from + n;
-        }
-        return page + (from - pageStart);
-    };
-    std::uint16_t cells[256 + kBlock];  // a row of at most 255 and the slack after it
-    std::uint32_t p = a.topOffset;
-    for (int row = a.windowTop; row < a.windowTop + a.windowRows; ++row) {
-        const std::uint32_t available = p <= last ? last - p + 1 : 0;
-        const std::uint32_t have =
-            std::min(available, static_cast<std::uint32_t>(columns) + 1);
-        const std::uint8_t* text = have > 0 ? textAt(p, have) : page;
-        std::uint32_t used = 0;
-        int column = 0;
-        bool lineEnded = false;
-        while (column < columns) {
-            if (used == have) {  // past the last byte
-                lineEnded = true;
-                break;
-            }
-            // Plain text up to the next tab or line feed, as far as the row and the text go.
-            const std::uint32_t room =
-                std::min(static_cast<std::uint32_t>(columns - column), have - used);
-            const std::uint8_t* from = text + used;
-            std::uint32_t plain = room;
-            if (const void* end = std::memchr(from, kLineFeed, plain)) {
-                plain = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - from);
-            }
-            if (const void* end = std::memchr(from, kTab, plain)) {
-                plain = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - from);
-            }
-            std::uint16_t* to = cells + column;
-            widenInBlocks(to, from, plain, attribute);
-            column += static_cast<int>(plain);
-            used += plain;
-            if (plain == room) continue;
-            const std::uint8_t b = text[used++];
-            if (b == kTab) {
-                const int skip = std::min(8 - column % 8, columns - column);
-                fillInBlocks(cells + column, static_cast<std::uint32_t>(skip), blank);
-                column += skip;
-            } else {  // the line feed
-                lineEnded = true;
-                break;
-            }
-        }
-        // Blanks after the line's end or the text's.
-        fillInBlocks(cells + column, static_cast<std::uint32_t>(columns - column), blank);
-        p += used;
-        if (!lineEnded) {
-            // The row is full: the rest of this line is cut off.
-            while (p <= last) {
-                const std::uint32_t n = std::min<std::uint32_t>(last - p + 1, 256);
-                const std::uint8_t* chunk = textAt(p, n);
-                const auto* end = static_cast<const std::uint8_t*>(std::memchr(chunk, kLineFeed, n));
-                if (end) {
-                    p += static_cast<std::uint32_t>(end - chunk) + 1;
-                    break;
-                }
-                p += n;
-            }
-        }
-        putRow(row, a.windowLeft, cells, columns);
+    const std::uint16_t* rows[256];
+    composePage(a, rows);
+    for (int i = 0; i < a.windowRows; ++i) {
+        putRow(a.windowTop + i, a.windowLeft, rows[i], a.windowColumns);
     }
 }
 

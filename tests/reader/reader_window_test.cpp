@@ -1,10 +1,14 @@
 // The reader window on small articles: scrolling by keys and by the scroll bar, the page with
 // its tab stops and cut lines, the line number, the thumb and the final line feed.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "reader/article_record.h"
+#include "reader/page_rows.h"
 #include "reader/reader.h"
 #include "reader_harness.h"
 
@@ -147,6 +151,129 @@ TEST_F(ReaderWindow, CarriageReturnShowsAsItsGlyph) {
     EXPECT_EQ(charAt(3, 2), 0x0D);
     EXPECT_EQ(charAt(3, 3), 'b');
     EXPECT_EQ(attributeAt(3, 2), 0x09);
+}
+
+// ---- Pages drawn again: rows the last page showed are taken again only where they still hold.
+
+class KeptRowsTest : public ReaderTest {
+protected:
+    // The window's cells, characters and attributes.
+    std::string windowCells() const {
+        std::string cells;
+        for (int row = 3; row <= 21; ++row) {
+            for (int column = 1; column <= 76; ++column) {
+                cells += static_cast<char>(charAt(row, column));
+                cells += static_cast<char>(attributeAt(row, column));
+            }
+        }
+        return cells;
+    }
+    // The window as a page composed afresh shows it.
+    std::string freshWindowCells() {
+        forgetComposedRows();
+        drawPage();
+        return windowCells();
+    }
+    void putText(std::size_t offset, std::string_view bytes) {
+        platform::copyToMemory(FarPtr{static_cast<std::uint16_t>(offset), kTextSegment},
+                               bytes.data(), bytes.size());
+    }
+};
+
+TEST_F(KeptRowsTest, ScrolledPagesShowWhatPagesComposedAfreshShow) {
+    // Tabs, empty lines, lines cut at the edge, one longer than a whole page of text, and the end.
+    std::string text;
+    for (int i = 1; i <= 60; ++i) {
+        text += "line " + std::to_string(i);
+        if (i % 3 == 0) text += "\tafter a tab\t|";
+        if (i % 7 == 0) text += std::string(90, 'w') + "cut";
+        if (i == 20) text += std::string(3000, 'L');
+        text += i % 5 == 0 ? "\n\n" : "\n";
+    }
+    text += "the last line";
+    setText(text);
+    drawReaderScreen();
+    drawPage();
+    // Line by line both ways (every row but one taken again), and jumps by less and more than
+    // a page.
+    std::vector<int> steps(25, 1);
+    steps.insert(steps.end(), 25, -1);
+    steps.insert(steps.end(), {5, 1, 1, -3, 19, 1, -1, 2, 40, 1, 1, 30, -1, -19, -60});
+    // Then a fixed walk of short and long steps, whose rows come from pages of all ages.
+    const int walk[] = {1, -1, 2, -2, 3, 18, -18, 19, -20, 1, 1, -1};
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        steps.push_back(walk[(seed >> 16) % std::size(walk)]);
+    }
+    for (int step : steps) {
+        scrollBy(step);
+        const std::string scrolled = windowCells();
+        EXPECT_EQ(scrolled, freshWindowCells())
+            << "after a step of " << step << " to line " << article.topLine;
+    }
+}
+
+enum class Change {
+    character, lineFeed, tab, attribute, textEndsEarlier, textEndsLater, width, otherText
+};
+
+struct ChangeCase {
+    const char* name;
+    Change change;
+};
+
+class PageAfterAChange : public KeptRowsTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(PageAfterAChange, ShowsWhatAPageComposedAfreshShows) {
+    // Lines 2-19 fill all rows but the last.
+    setText(numberedLines(18) + "\n\tlast");
+    if (GetParam().change == Change::width) article.windowColumns = 40;
+    drawPage();
+    scrollBy(1);
+    switch (GetParam().change) {
+        case Change::character: putText(lineOffset(6) + 2, "X"); break;
+        case Change::lineFeed: putText(lineOffset(9) + 3, "\n"); break;
+        case Change::tab: putText(lineOffset(17) + 1, "\t"); break;
+        case Change::attribute: article.textAttribute = 0x1E; break;
+        case Change::textEndsEarlier:
+            article.lastIndex = static_cast<std::uint16_t>(lineOffset(12) + 3);
+            break;
+        case Change::textEndsLater:
+            putText(article.lastIndex + 1u, "ed");
+            article.lastIndex = static_cast<std::uint16_t>(article.lastIndex + 2);
+            break;
+        case Change::width: article.windowColumns = 76; break;
+        case Change::otherText: {
+            const std::string other(article.lastIndex + 1u, 'o');
+            platform::copyToMemory(FarPtr{0, 0x4000}, other.data(), other.size());
+            article.text = FarPtr{0, 0x4000};
+            break;
+        }
+    }
+    drawPage();
+    const std::string drawn = windowCells();
+    EXPECT_EQ(drawn, freshWindowCells());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PageAfterAChange,
+    ::testing::Values(ChangeCase{"OneCharacterOfARow", Change::character},
+                      ChangeCase{"ALineFeedWhereACharacterWas", Change::lineFeed},
+                      ChangeCase{"ATabWhereACharacterWas", Change::tab},
+                      ChangeCase{"TheAttribute", Change::attribute},
+                      ChangeCase{"TheTextEndsEarlier", Change::textEndsEarlier},
+                      ChangeCase{"TheTextEndsLater", Change::textEndsLater},
+                      ChangeCase{"TheWidth", Change::width},
+                      ChangeCase{"AnotherTextOfTheSameLength", Change::otherText}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(KeptRowsTest, ChangedCharacterShowsOnThePageDrawnAfter) {
+    setText(numberedLines(30));
+    drawPage();
+    putText(lineOffset(2), "L");
+    drawPage();
+    EXPECT_EQ(rowText(4, 1, 7), "Line 2 ");
 }
 
 struct LineNumberCase {
