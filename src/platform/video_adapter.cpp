@@ -357,9 +357,24 @@ QX2_WIDE_VECTORS void storeRuns(std::uint8_t* const* planes, std::uint8_t* forme
     }
 }
 
+// A run of at most kStretch bytes of text memory with odd/even into planes 0 and 1 (a row of
+// cells): storeRuns's case that comes most often, without its choices.
+QX2_WIDE_VECTORS void storeOddEven(std::uint8_t* __restrict low, std::uint8_t* __restrict high,
+                                   std::uint8_t* __restrict former, const std::uint8_t* take,
+                                   const std::uint8_t* __restrict bytes, std::size_t count) {
+    inBlocks(count, [&](std::size_t i, auto width) {
+        storePair<true, width>(low + i, high + i, former + i, bytes + i, take + i);
+    });
+}
+
 }  // namespace
 
 void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count) {
+    if (directWrites_.planeBits == 1 && directWrites_.fixedPlane == 0 && count <= kStretch) {
+        storeOddEven(planes[0].data() + offset, planes[1].data() + offset,
+                     formerCharacters.data() + offset, takeFor(1, 0, offset), bytes, count);
+        return;
+    }
     if (directWrites_.planeBits == 0 && directWrites_.fixedPlane != 0) {
         // One plane other than the characters' (the font's): a plain copy.
         std::memcpy(planes[directWrites_.fixedPlane].data() + offset, bytes, count);
