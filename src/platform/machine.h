@@ -127,6 +127,24 @@ public:
         }
         writeBlockInRegions(linear, bytes, count);
     }
+    // Blocks of `size` bytes in turn, block i from sources[i] to linears[i], as that many
+    // writeBlock calls move them and in the same time.
+    void writeBlocks(const std::uint32_t* linears, const std::uint8_t* const* sources,
+                     std::size_t blocks, std::size_t size) {
+        bool display = size > 0;
+        for (std::size_t i = 0; i < blocks; ++i) {
+            display = display && linears[i] >= 0xA0000 && linears[i] < 0xC0000 &&
+                      size <= 0xC0000 - linears[i];
+        }
+        if (!display) {
+            for (std::size_t i = 0; i < blocks; ++i) writeBlock(linears[i], sources[i], size);
+            return;
+        }
+        // All in display memory, with no entry point in between: one spend and one mark.
+        spendOnVideoWrites(blocks * size);
+        for (std::size_t i = 0; i < blocks; ++i) video_.writeBlock(linears[i], sources[i], size);
+        noteVideoWrite();
+    }
     void fillBlock(std::uint32_t linear, std::uint8_t value, std::size_t count);
     void readBlock(std::uint32_t linear, std::uint8_t* bytes, std::size_t count) const {
         if (linear >= 0xA0000 && linear < 0xC0000 && count <= 0xC0000 - linear) {

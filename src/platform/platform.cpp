@@ -71,6 +71,49 @@ void copyFromMemory(void* destination, FarPtr source, std::size_t count) {
     pc().readBlock(source.linear(), static_cast<std::uint8_t*>(destination), count);
 }
 
+void copyBlocksToMemory(const FarPtr* destinations, const std::uint8_t* const* sources,
+                        std::size_t blocks, std::size_t size) {
+    constexpr std::size_t kBatch = 16;
+    std::uint32_t linears[kBatch];
+    while (blocks > 0) {
+        const std::size_t n = std::min(blocks, kBatch);
+        for (std::size_t i = 0; i < n; ++i) linears[i] = destinations[i].linear();
+        pc().writeBlocks(linears, sources, n, size);
+        destinations += n;
+        sources += n;
+        blocks -= n;
+    }
+}
+
+void copyWordBlocksToMemory(const FarPtr* destinations, const std::uint16_t* const* sources,
+                            std::size_t blocks, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The words already lie low byte first.
+        constexpr std::size_t kBatch = 16;
+        const std::uint8_t* bytes[kBatch];
+        while (blocks > 0) {
+            const std::size_t n = std::min(blocks, kBatch);
+            for (std::size_t i = 0; i < n; ++i) {
+                bytes[i] = reinterpret_cast<const std::uint8_t*>(sources[i]);
+            }
+            copyBlocksToMemory(destinations, bytes, n, 2 * count);
+            destinations += n;
+            sources += n;
+            blocks -= n;
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < blocks; ++i) copyWordsToMemory(destinations[i], sources[i], count);
+}
+
+void copyBlocksFromMemory(std::uint8_t* const* destinations, const FarPtr* sources,
+                          std::size_t blocks, std::size_t size) {
+    const Machine& machine = pc();
+    for (std::size_t i = 0; i < blocks; ++i) {
+        machine.readBlock(sources[i].linear(), destinations[i], size);
+    }
+}
+
 void copyWithin(FarPtr destination, FarPtr source, std::size_t count) {
     std::vector<std::uint8_t> buffer(count);
     copyFromMemory(buffer.data(), source, count);

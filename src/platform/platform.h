@@ -38,6 +38,16 @@ void copyToMemory(FarPtr destination, const void* source, std::size_t count);
 // `count` words, each low byte first (REP MOVSW): a row of character and attribute cells.
 void copyWordsToMemory(FarPtr destination, const std::uint16_t* words, std::size_t count);
 void copyFromMemory(void* destination, FarPtr source, std::size_t count);
+// `blocks` blocks of `size` bytes, block i between destinations[i] and sources[i], each moved as
+// copyToMemory or copyFromMemory moves it, one after another (the glyphs of a block of cells).
+void copyBlocksToMemory(const FarPtr* destinations, const std::uint8_t* const* sources,
+                        std::size_t blocks, std::size_t size);
+void copyBlocksFromMemory(std::uint8_t* const* destinations, const FarPtr* sources,
+                          std::size_t blocks, std::size_t size);
+// `blocks` rows of `count` words, row i from sources[i] to destinations[i], each moved as
+// copyWordsToMemory moves it, one after another (a page of rows of cells).
+void copyWordBlocksToMemory(const FarPtr* destinations, const std::uint16_t* const* sources,
+                            std::size_t blocks, std::size_t count);
 void copyWithin(FarPtr destination, FarPtr source, std::size_t count);
 void fillMemory(FarPtr destination, std::uint8_t value, std::size_t count);
 

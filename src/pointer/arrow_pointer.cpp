@@ -15,7 +15,7 @@ constexpr std::uint16_t kGraphicsController = 0x3CE;
 constexpr int kBlockCells = 3;
 static_assert(kBlockCells * kBlockCells == kPointerCodeCount);
 constexpr int kMaskRows = 16;
-constexpr int kGlyphRowsSize = 72;  // three cell rows of up to 24 scan lines
+constexpr int kColumnLines = 72;  // three cell rows of up to 24 scan lines
 
 // Bit 31 is the leftmost pixel; the tip of the arrow is the top-left pixel.
 constexpr std::uint32_t kPointerAndMask[kMaskRows] = {
@@ -32,8 +32,33 @@ constexpr std::uint32_t kPointerOrMask[kMaskRows] = {
 struct ArrowState {
     std::uint8_t savedCodes[kBlockCells * kBlockCells];
     std::uint16_t savedColumn, savedRow;
-    std::uint32_t glyphRows[kGlyphRowsSize];
+    // The block's glyphs a column of cells at a time, top cell first: the scan lines of each
+    // column one under the other, as the arrow is painted over them.
+    std::uint8_t columns[kBlockCells][kColumnLines];
 };
+
+// The arrow's masks as bytes for each column of the block, for each offset of the tip inside
+// its cell: the AND mask with the covered pixels left of the tip kept, and the OR mask.
+struct ColumnMasks {
+    std::uint8_t keep[8][kBlockCells][kMaskRows];
+    std::uint8_t paint[8][kBlockCells][kMaskRows];
+};
+
+constexpr ColumnMasks kColumnMasks = [] {
+    ColumnMasks masks{};
+    for (unsigned shift = 0; shift < 8; ++shift) {
+        const std::uint32_t keepLeft = static_cast<std::uint32_t>(0xFF000000u << (8 - shift));
+        for (unsigned i = 0; i < kMaskRows; ++i) {
+            const std::uint32_t keep = (kPointerAndMask[i] >> shift) | keepLeft;
+            const std::uint32_t paint = kPointerOrMask[i] >> shift;
+            for (unsigned c = 0; c < kBlockCells; ++c) {
+                masks.keep[shift][c][i] = static_cast<std::uint8_t>(keep >> (24 - 8 * c));
+                masks.paint[shift][c][i] = static_cast<std::uint8_t>(paint >> (24 - 8 * c));
+            }
+        }
+    }
+    return masks;
+}();
 
 ArrowState arrow{};
 
@@ -109,21 +134,23 @@ void pointerCells(std::uint16_t mode) {
     if (width > kBlockCells) width = kBlockCells;
     if (height > kBlockCells) height = kBlockCells;
 
+    // Read once: the stores below could be taken for changes of mouseState.
+    const std::uint16_t segment = m.pointerSegment;
+    const int columns = m.columns;
     for (int r = 0; r < height; ++r) {
-        for (int c = 0; c < width; ++c) {
+        auto offset = static_cast<std::uint16_t>(((row + r) * columns + column) * 2);
+        for (int c = 0; c < width; ++c, offset = static_cast<std::uint16_t>(offset + 2)) {
             const int index = kBlockCells * r + c;
-            const auto offset =
-                static_cast<std::uint16_t>(((row + r) * m.columns + column + c) * 2);
             switch (mode) {
                 case CELLS_RESTORE:
-                    platform::pokeByte(m.pointerSegment, offset, arrow.savedCodes[index]);
+                    platform::pokeByte(segment, offset, arrow.savedCodes[index]);
                     break;
                 case CELLS_PLACE:
-                    platform::pokeByte(m.pointerSegment, offset,
+                    platform::pokeByte(segment, offset,
                                        static_cast<std::uint8_t>(kFirstPointerCode + index));
                     break;
                 case CELLS_SAVE:
-                    arrow.savedCodes[index] = platform::peekByte(m.pointerSegment, offset);
+                    arrow.savedCodes[index] = platform::peekByte(segment, offset);
                     break;
                 default:
                     break;
@@ -138,48 +165,40 @@ void drawPointer() {
     pointerCells(CELLS_SAVE);
     writeRegisters(kFontAccess);
 
-    // The covered glyphs, three to a work row: left cell in bits 31-24, middle 23-16, right
-    // 15-8. All nine are read, also those the clipping leaves off the screen.
-    std::uint8_t glyphs[kBlockCells][32];
+    // The covered glyphs, row by row of the block. All nine are read, also those the clipping
+    // leaves off the screen.
+    FarPtr glyphs[kBlockCells * kBlockCells];
+    std::uint8_t* lines[kBlockCells * kBlockCells];
     for (int k = 0; k < kBlockCells; ++k) {
-        const std::uint8_t* codes = &arrow.savedCodes[kBlockCells * k];
         for (int c = 0; c < kBlockCells; ++c) {
-            platform::copyFromMemory(glyphs[c], FarPtr{glyphOffset(codes[c], 0), kFontSegment},
-                                     static_cast<std::size_t>(height));
-        }
-        for (int line = 0; line < height; ++line) {
-            arrow.glyphRows[k * height + line] = (std::uint32_t{glyphs[0][line]} << 24) |
-                                                 (std::uint32_t{glyphs[1][line]} << 16) |
-                                                 (std::uint32_t{glyphs[2][line]} << 8);
+            const int index = kBlockCells * k + c;
+            glyphs[index] = FarPtr{glyphOffset(arrow.savedCodes[index], 0), kFontSegment};
+            lines[index] = &arrow.columns[c][k * height];
         }
     }
+    platform::copyBlocksFromMemory(lines, glyphs, kBlockCells * kBlockCells,
+                                   static_cast<std::size_t>(height));
 
+    // The arrow painted over them at the tip's pixel offset inside its cell.
     const unsigned shift = m.pixelX & 7u;
     const unsigned start = height ? m.pixelY % static_cast<unsigned>(height) : 0;
-    // The pixels left of the arrow inside the left cell stay as they are.
-    const std::uint32_t keepLeft = static_cast<std::uint32_t>(0xFF000000u << (8 - shift));
-    for (unsigned i = 0; i < kMaskRows; ++i) {
-        arrow.glyphRows[start + i] &= (kPointerAndMask[i] >> shift) | keepLeft;
-    }
-    for (unsigned i = 0; i < kMaskRows; ++i) {
-        arrow.glyphRows[start + i] |= kPointerOrMask[i] >> shift;
+    for (int c = 0; c < kBlockCells; ++c) {
+        std::uint8_t* covered = &arrow.columns[c][start];
+        const std::uint8_t* keep = kColumnMasks.keep[shift][c];
+        const std::uint8_t* paint = kColumnMasks.paint[shift][c];
+        for (int i = 0; i < kMaskRows; ++i) {
+            covered[i] = static_cast<std::uint8_t>((covered[i] & keep[i]) | paint[i]);
+        }
     }
 
-    // Writes reach plane 2 only.
+    // Writes reach plane 2 only. The glyphs of the pointer's own codes, in order.
     platform::outPortWord(kSequencer, makeWord(0x04, 0x02));
-    for (int k = 0; k < kBlockCells; ++k) {
-        for (int line = 0; line < height; ++line) {
-            const std::uint32_t composed = arrow.glyphRows[k * height + line];
-            glyphs[0][line] = static_cast<std::uint8_t>(composed >> 24);
-            glyphs[1][line] = static_cast<std::uint8_t>(composed >> 16);
-            glyphs[2][line] = static_cast<std::uint8_t>(composed >> 8);
-        }
-        for (int c = 0; c < kBlockCells; ++c) {
-            const auto code = static_cast<std::uint8_t>(kFirstPointerCode + kBlockCells * k + c);
-            platform::copyToMemory(FarPtr{glyphOffset(code, 0), kFontSegment}, glyphs[c],
-                                   static_cast<std::size_t>(height));
-        }
+    for (int index = 0; index < kBlockCells * kBlockCells; ++index) {
+        const auto code = static_cast<std::uint8_t>(kFirstPointerCode + index);
+        glyphs[index] = FarPtr{glyphOffset(code, 0), kFontSegment};
     }
+    platform::copyBlocksToMemory(glyphs, lines, kBlockCells * kBlockCells,
+                                 static_cast<std::size_t>(height));
 
     writeRegisters(kTextAccess);
     pointerCells(CELLS_PLACE);

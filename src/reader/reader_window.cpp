@@ -89,6 +89,32 @@ void putRow(int row, int column, const std::uint16_t* cells, int count) {
     }
 }
 
+// Rows of `count` cells one under the other from (row, column), as putRow would put them one
+// after another.
+void putRows(int row, int column, const std::uint16_t* const* rows, int rowCount, int count) {
+    constexpr int kBatch = 32;
+    FarPtr at[kBatch];
+    const std::uint16_t* from[kBatch];
+    int batched = 0;
+    auto flush = [&] {
+        platform::copyWordBlocksToMemory(at, from, static_cast<std::size_t>(batched),
+                                         static_cast<std::size_t>(count));
+        batched = 0;
+    };
+    for (int i = 0; i < rowCount; ++i) {
+        const auto offset = static_cast<std::uint16_t>(((row + i) * screenState.columns + column) * 2);
+        if (0x10000 - offset < 2 * count) {  // a row across the segment's end
+            flush();
+            putRow(row + i, column, rows[i], count);
+            continue;
+        }
+        at[batched] = FarPtr{offset, screenState.screen.segment};
+        from[batched] = rows[i];
+        if (++batched == kBatch) flush();
+    }
+    flush();
+}
+
 bool onTrack(int column, int row) {
     const ArticleRecord& a = *currentArticle;
     return column == a.downArrowColumn && row > a.upArrowRow && row < a.downArrowRow;
@@ -295,9 +321,7 @@ void drawPage() {
     const ArticleRecord& a = *currentArticle;
     const std::uint16_t* rows[256];
     composePage(a, rows);
-    for (int i = 0; i < a.windowRows; ++i) {
-        putRow(a.windowTop + i, a.windowLeft, rows[i], a.windowColumns);
-    }
+    putRows(a.windowTop, a.windowLeft, rows, a.windowRows, a.windowColumns);
 }
 
 void drawLineNumber() {
