@@ -84,5 +84,8 @@ std::uint8_t textByte(const ArticleRecord& article, std::uint32_t index);
 // `count` bytes of the text from `index` on, as textByte gives them one by one.
 void textBytes(const ArticleRecord& article, std::uint32_t index, std::uint8_t* bytes,
                std::size_t count);
+// Stores `count` bytes into the text from `index` on, the index running on within the segment.
+void putTextBytes(const ArticleRecord& article, std::uint32_t index, const std::uint8_t* bytes,
+                  std::size_t count);
 
 }  // namespace qx2

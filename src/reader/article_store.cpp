@@ -47,6 +47,18 @@ void textBytes(const ArticleRecord& article, std::uint32_t index, std::uint8_t* 
     }
 }
 
+void putTextBytes(const ArticleRecord& article, std::uint32_t index, const std::uint8_t* bytes,
+                  std::size_t count) {
+    while (count > 0) {
+        const auto offset = static_cast<std::uint16_t>(article.text.offset + index);
+        const std::size_t run = std::min<std::size_t>(count, 0x10000u - offset);
+        platform::copyToMemory(FarPtr{offset, article.text.segment}, bytes, run);
+        bytes += run;
+        index += static_cast<std::uint32_t>(run);
+        count -= run;
+    }
+}
+
 void loadArticles() {
     copyRecordsFromContent();
     for (const content::TextBlock& block : content::kTextBlocks) {
@@ -70,11 +82,15 @@ void openArticle(ArticleRecord* article) {
     article->topOffset = 0;
     article->topLine = 1;
     if (article->scrambled != 0) {
-        const FarPtr text = article->text;
-        for (std::uint32_t i = 0; i <= article->lastIndex; ++i) {
-            const FarPtr at{static_cast<std::uint16_t>(text.offset + i), text.segment};
-            platform::pokeByte(at, static_cast<std::uint8_t>(platform::peekByte(at) ^
-                                                              content::kScrambleKey));
+        // Unscrambled in place a piece at a time, the index running on within the segment.
+        constexpr std::uint32_t kPiece = 1024;
+        std::uint8_t piece[kPiece];
+        const std::uint32_t length = article->lastIndex + 1u;
+        for (std::uint32_t done = 0; done < length; done += kPiece) {
+            const std::uint32_t n = std::min(kPiece, length - done);
+            textBytes(*article, done, piece, n);
+            for (std::uint32_t i = 0; i < n; ++i) piece[i] ^= content::kScrambleKey;
+            putTextBytes(*article, done, piece, n);
         }
         article->scrambled = 0;
     }

@@ -58,8 +58,8 @@ std::string scriptName(const std::string& option) { return option == "-" ? "<std
 }  // namespace
 
 int runHeadless(const HostOptions& options) {
-    std::vector<ScriptCommand> commands;
     const std::string name = scriptName(options.script);
+    ScriptPlayer host(name);
     if (!options.script.empty()) {
         std::string error;
         const auto text = readScript(options.script, error);
@@ -67,8 +67,7 @@ int runHeadless(const HostOptions& options) {
             std::fprintf(stderr, "qx2: cannot read the script %s: %s\n", name.c_str(), error.c_str());
             return 2;
         }
-        std::vector<ScriptError> errors;
-        commands = parseScript(*text, errors);
+        const std::vector<ScriptError> errors = host.tryToPlay(*text);
         if (!errors.empty()) {
             // A file that is no script at all would give a line for each of its lines.
             constexpr std::size_t kShownErrors = 20;
@@ -83,8 +82,6 @@ int runHeadless(const HostOptions& options) {
         }
     }
     auto machine = makeMachine(options, std::make_unique<VirtualClock>());
-    ScriptPlayer host(name);
-    host.append(std::move(commands));
     int status = 0;
     try {
         try {

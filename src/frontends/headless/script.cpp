@@ -114,10 +114,19 @@ std::optional<Nanoseconds> parseDuration(std::string_view text) {
     return static_cast<Nanoseconds>(std::llround(value * scale));
 }
 
+std::size_t mostCommands(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
 std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<ScriptError>& errors) {
     std::vector<ScriptCommand> commands;
-    // A command a line at most: one allocation however long the script.
-    commands.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    commands.reserve(mostCommands(text));  // one allocation however long the script
+    parseScript(text, errors, [&](ScriptCommand&& command) { commands.push_back(std::move(command)); });
+    return commands;
+}
+
+void parseScript(std::string_view text, std::vector<ScriptError>& errors,
+                 const std::function<void(ScriptCommand&&)>& take) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
     std::vector<std::string_view> lineWords;
@@ -152,7 +161,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
             command.kind = ScriptCommand::Kind::type;
             command.line = lineNumber;
             command.text = std::string(rest);
-            commands.push_back(std::move(command));
+            take(std::move(command));
             continue;
         }
         const auto hash = line.find('#');
@@ -240,10 +249,9 @@ std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<Script
             fail("unknown command " + quoteForMessage(verb));
             continue;
         }
-        commands.push_back(command);
+        take(std::move(command));
         if (newline == std::string_view::npos) break;
     }
-    return commands;
 }
 
 }  // namespace qx2

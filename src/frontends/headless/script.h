@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ struct ScriptError {
 
 // Parses a whole script (UTF-8, a byte-order mark allowed at the start).
 std::vector<ScriptCommand> parseScript(std::string_view text, std::vector<ScriptError>& errors);
+// The same, each command handed to `take` as it is parsed.
+void parseScript(std::string_view text, std::vector<ScriptError>& errors,
+                 const std::function<void(ScriptCommand&&)>& take);
+// No script of `text` has more commands than this.
+std::size_t mostCommands(std::string_view text);
 
 // The keystroke of the character at the front of `text` (UTF-8), which is then advanced past
 // it; nullopt, with `text` left alone, when the bytes are no UTF-8 or the character cannot be

@@ -30,13 +30,24 @@ bool isPointerCommand(ScriptCommand::Kind kind) {
 
 void ScriptPlayer::append(std::vector<ScriptCommand> commands) {
     steps_.reserve(steps_.size() + commands.size());
-    for (ScriptCommand& command : commands)
-        steps_.push_back({std::move(command), {}, false, {}, {}});
+    for (ScriptCommand& command : commands) steps_.push_back({std::move(command), nullptr});
+}
+
+std::vector<ScriptError> ScriptPlayer::tryToPlay(std::string_view script) {
+    std::vector<ScriptError> errors;
+    // Parsed straight into the steps; taken back out if the script does not parse.
+    const std::size_t before = steps_.size();
+    steps_.reserve(before + mostCommands(script));
+    parseScript(script, errors,
+                [&](ScriptCommand&& command) { steps_.push_back({std::move(command), nullptr}); });
+    if (!errors.empty()) {
+        steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(before), steps_.end());
+    }
+    return errors;
 }
 
 ScriptPlayer& ScriptPlayer::play(std::string_view script) {
-    std::vector<ScriptError> errors;
-    std::vector<ScriptCommand> commands = parseScript(script, errors);
+    const std::vector<ScriptError> errors = tryToPlay(script);
     if (!errors.empty()) {
         std::string message;
         for (const ScriptError& e : errors) {
@@ -44,22 +55,25 @@ ScriptPlayer& ScriptPlayer::play(std::string_view script) {
         }
         throw ScriptSyntaxError(message);
     }
-    append(std::move(commands));
     return *this;
 }
 
+void ScriptPlayer::addHook(Hook hook) {
+    steps_.push_back({{}, std::make_unique<Hook>(std::move(hook))});
+}
+
 ScriptPlayer& ScriptPlayer::then(std::function<void(Machine&)> look) {
-    steps_.push_back({{}, std::move(look), false, {}, "a look"});
+    addHook({std::move(look), false, {}, "a look"});
     return *this;
 }
 
 ScriptPlayer& ScriptPlayer::give(std::function<void(Machine&)> input) {
-    steps_.push_back({{}, std::move(input), true, {}, "an input"});
+    addHook({std::move(input), true, {}, "an input"});
     return *this;
 }
 
 ScriptPlayer& ScriptPlayer::until(std::function<bool(const Machine&)> ready, std::string what) {
-    steps_.push_back({{}, {}, false, std::move(ready), std::move(what)});
+    addHook({{}, false, std::move(ready), std::move(what)});
     return *this;
 }
 
@@ -101,10 +115,10 @@ void ScriptPlayer::inputIdle(Machine& machine, bool quiet) {
             throw ScriptEnded("the script ended while the program was still running");
         }
         const Step& step = steps_[next_];
-        if (step.ready) {
-            if (!step.ready(machine)) {
+        if (const Hook* hook = step.hook.get(); hook && hook->ready) {
+            if (!hook->ready(machine)) {
                 if (heldPolls_++ == 0) holdEnd_ = machine.now() + kLongestHold;
-                if (machine.now() >= holdEnd_) throw ScriptEnded("still waiting for " + step.what);
+                if (machine.now() >= holdEnd_) throw ScriptEnded("still waiting for " + hook->what);
                 if (quiet) machine.idleUntil(machine.nextEventTime());
                 return;
             }
@@ -112,10 +126,10 @@ void ScriptPlayer::inputIdle(Machine& machine, bool quiet) {
             ++next_;
             continue;
         }
-        if (step.look) {
+        if (const Hook* hook = step.hook.get(); hook && hook->look) {
             ++next_;
-            const bool input = step.lookGivesInput;
-            const auto look = step.look;  // a look may add steps, which moves this one
+            const bool input = hook->lookGivesInput;
+            const auto look = hook->look;  // a look may add steps, which moves this one
             look(machine);
             if (input) return;
             continue;
@@ -144,7 +158,7 @@ void ScriptPlayer::inputIdle(Machine& machine, bool quiet) {
 void ScriptPlayer::pauseAfterInput(Machine& machine) {
     // A pause right after an input is timed from the input, as a hand holds a button down for
     // it, not from when the program is done with the input.
-    if (next_ < steps_.size() && !steps_[next_].look && !steps_[next_].ready &&
+    if (next_ < steps_.size() && steps_[next_].isCommand() &&
         steps_[next_].command.kind == ScriptCommand::Kind::wait) {
         run(machine, steps_[next_++].command);
     }
@@ -157,7 +171,7 @@ void ScriptPlayer::deadlineReached(Machine& machine) {
         // moves now, whatever the program is doing (a button let go during the pause before a
         // scroll arrow repeats is let go then). Keys and the rest wait for the program.
         waiting_ = false;
-        if (next_ < steps_.size() && !steps_[next_].look && !steps_[next_].ready &&
+        if (next_ < steps_.size() && steps_[next_].isCommand() &&
             isPointerCommand(steps_[next_].command.kind)) {
             run(machine, steps_[next_++].command);
             gaveAtDeadline_ = true;

@@ -40,6 +40,8 @@ class ScriptPlayer final : public Host {
     void append(std::vector<ScriptCommand> commands);
     // Parses `script` and appends its commands; a ScriptSyntaxError when it does not parse.
     ScriptPlayer& play(std::string_view script);
+    // The same, returning the errors instead (nothing is appended then).
+    std::vector<ScriptError> tryToPlay(std::string_view script);
     // Runs `look` when the program next waits, after what came before it; gives no input.
     ScriptPlayer& then(std::function<void(Machine&)> look);
     // Gives input of the embedding program's own making when the program next waits (two
@@ -62,13 +64,20 @@ class ScriptPlayer final : public Host {
     void deadlineReached(Machine& machine) override;
 
   private:
-    struct Step {
-        ScriptCommand command;
+    // A step of the embedding program's own: a look or a hold.
+    struct Hook {
         std::function<void(Machine&)> look;
         bool lookGivesInput = false;
         std::function<bool(const Machine&)> ready;
         std::string what;
     };
+    // A script's command, or a hook (kept aside: a script has thousands of steps, few hooks).
+    struct Step {
+        ScriptCommand command;
+        std::unique_ptr<Hook> hook;
+        bool isCommand() const { return !hook || (!hook->look && !hook->ready); }
+    };
+    void addHook(Hook hook);
     struct Watch {
         Nanoseconds interval;
         Nanoseconds next;
