@@ -377,7 +377,7 @@ void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, 
     }
     if (directWrites_.planeBits == 0 && directWrites_.fixedPlane != 0) {
         // One plane other than the characters' (the font's): a plain copy.
-        std::memcpy(planes[directWrites_.fixedPlane].data() + offset, bytes, count);
+        copyBytes(planes[directWrites_.fixedPlane].data() + offset, bytes, count);
         return;
     }
     std::uint8_t* const planeData[4] = {planes[0].data(), planes[1].data(), planes[2].data(),
@@ -388,6 +388,11 @@ void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, 
 
 void VideoAdapter::readBlockInPieces(std::uint32_t a, std::uint8_t* bytes,
                                      std::size_t count) const {
+    if (routesForgotten_) {  // the first access since a register changed: choose, then retry
+        chooseDirectRoutes();
+        readBlock(a, bytes, count);
+        return;
+    }
     const DirectRoute& route = directReads_;
     while (count > 0) {
         const std::uint32_t o = a - route.first;
@@ -415,6 +420,11 @@ void VideoAdapter::readBlockInPieces(std::uint32_t a, std::uint8_t* bytes,
 
 void VideoAdapter::writeBlockInPieces(std::uint32_t a, const std::uint8_t* bytes,
                                       std::size_t count) {
+    if (routesForgotten_) {  // the first access since a register changed: choose, then retry
+        chooseDirectRoutes();
+        writeBlock(a, bytes, count);
+        return;
+    }
     while (count > 0) {
         const std::uint32_t o = a - directWrites_.first;
         if (o >= directWrites_.span) {

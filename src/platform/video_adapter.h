@@ -14,6 +14,19 @@
 
 namespace qx2 {
 
+// memcpy, with a short copy (a glyph) done inline as two overlapping halves.
+inline void copyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    if (count >= 16 && count <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8 && count < 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else {
+        std::memcpy(to, from, count);
+    }
+}
+
 struct VideoTiming {
     Nanoseconds frame;        // one refresh
     Nanoseconds line;         // one scan line
@@ -92,7 +105,7 @@ public:
         if (o < directReads_.span && count <= directReads_.span - o &&
             count <= std::size_t{directReads_.offsetMask} + 1 - offset &&
             directReads_.planeBits == 0) {
-            std::memcpy(bytes, planes[directReads_.fixedPlane].data() + offset, count);
+            copyBytes(bytes, planes[directReads_.fixedPlane].data() + offset, count);
             return;
         }
         readBlockInPieces(linearAddress, bytes, count);
