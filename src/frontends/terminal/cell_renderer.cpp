@@ -214,7 +214,30 @@ std::string CellRenderer::tooSmall(int columns, int rows, int neededColumns, int
     return out;
 }
 
-std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows) {
+// Keeps what the terminal now shows: the rows that changed, or all of the screen.
+void CellRenderer::remember(const ScreenModel& screen, const RowChanges* changes) {
+    if (!changes) {
+        shown_ = screen;
+        return;
+    }
+    const auto width = static_cast<std::ptrdiff_t>(screen.width);
+    for (int row = 0; row < screen.height; ++row) {
+        if (!changes->row(row)) continue;
+        const auto first = screen.cells.begin() + row * width;
+        std::copy(first, first + width, shown_.cells.begin() + row * width);
+    }
+    shown_.cursorVisible = screen.cursorVisible;
+    shown_.cursorX = screen.cursorX;
+    shown_.cursorY = screen.cursorY;
+    shown_.graphics = screen.graphics;
+    shown_.pictureLeft = screen.pictureLeft;
+    shown_.pictureTop = screen.pictureTop;
+    shown_.pictureWidth = screen.pictureWidth;
+    shown_.pictureHalfRows = screen.pictureHalfRows;
+}
+
+std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows,
+                                const RowChanges* changes) {
     std::string out;
     const bool small = columns < kMinimumColumns || rows < kMinimumRows ||
                        columns < screen.width || rows < screen.shownRows();
@@ -250,8 +273,10 @@ std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows
         penBg_.clear();
         cursorX_ = cursorY_ = -1;
     }
+    if (full || (changes && changes->all)) changes = nullptr;
     for (int y = 0; y < screen.shownRows(); ++y) {
         const int row = screen.rowShownAt(y);
+        if (changes && !changes->row(row)) continue;
         for (int x = 0; x < screen.width; ++x) {
             const Cell& cell = screen.at(x, row);
             if (!full && cell == shown_.at(x, row)) continue;
@@ -279,7 +304,7 @@ std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows
         out += "\x1b[?25l";
         cursorOn_ = false;
     }
-    shown_ = screen;
+    remember(screen, changes);
     shownColumns_ = columns;
     shownRows_ = rows;
     valid_ = true;
