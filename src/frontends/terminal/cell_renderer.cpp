@@ -176,18 +176,25 @@ void CellRenderer::moveTo(std::string& out, int x, int y) {
 }
 
 void CellRenderer::setPen(std::string& out, const Cell& cell) {
+    // The Linux console shows underline as a colour of its own: there it is left out.
+    const bool underline = cell.underline && mode_ != ColourMode::linuxConsole;
+    // Most cells drawn are in the pen's colours: their parameters are known.
+    const bool known = !penFg_.empty();
+    if (known && underline == penUnderline_ && cell.fg == penFgRgb_ && cell.bg == penBgRgb_) {
+        return;
+    }
     std::string parameters;
     const std::string fg = colourParameters(cell.fg, false, mode_);
     const std::string bg = colourParameters(cell.bg, true, mode_, cell.fg);
-    // The Linux console shows underline as a colour of its own: there it is left out.
-    const bool underline = cell.underline && mode_ != ColourMode::linuxConsole;
     auto add = [&](const std::string& p) {
         if (!parameters.empty()) parameters += ';';
         parameters += p;
     };
-    if (penFg_.empty() || underline != penUnderline_) add(underline ? "4" : "24");
+    if (!known || underline != penUnderline_) add(underline ? "4" : "24");
     if (fg != penFg_) add(fg);
     if (bg != penBg_) add(bg);
+    penFgRgb_ = cell.fg;
+    penBgRgb_ = cell.bg;
     if (parameters.empty()) return;
     out += "\x1b[";
     out += parameters;

@@ -75,6 +75,7 @@ private:
     int cursorX_ = -1, cursorY_ = -1;  // -1: not known
     bool cursorOn_ = false;
     std::string penFg_, penBg_;  // empty: not known
+    std::uint32_t penFgRgb_ = 0, penBgRgb_ = 0;  // colours the pen's parameters were made for
     bool penUnderline_ = false;
 };
 
