@@ -2,7 +2,7 @@
 // change it before it comes.
 #include <gtest/gtest.h>
 
-#include "frontends/window/quiet_refresh.h"
+#include "frontends/common/quiet_refresh.h"
 
 namespace qx2 {
 namespace {

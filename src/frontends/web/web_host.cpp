@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "frontends/common/quiet_refresh.h"
 #include "frontends/web/dom_keys.h"
 #include "frontends/web/page.h"
 #include "platform/bios_data.h"
+#include "platform/interval_timer.h"
 
 namespace qx2 {
 namespace {
@@ -181,7 +183,8 @@ void WebHost::holdRefreshesWhileStill(Machine& machine) {
     const Nanoseconds refreshAt = timing.refreshAt(refresh);
     const DisplayFrame& coming = machine.displayAt(refresh);
     if (watch_.differs(coming)) {
-        if (machine.nextEventTime() < refreshAt) return;
+        if (!refreshComesFirst(refreshAt, IntervalTimer::nextTickAt(now), machine.nextEventTime()))
+            return;
         showAtMs_ = page::now() + static_cast<double>(refreshAt - now) /
                                       static_cast<double>(kNanosecondsPerMs);
         presentFrame(machine, coming);

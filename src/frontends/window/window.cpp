@@ -18,7 +18,7 @@
 #include "frontends/common/wheel_keys.h"
 #include "frontends/window/event_wait.h"
 #include "frontends/window/graphics_processor.h"
-#include "frontends/window/quiet_refresh.h"
+#include "frontends/common/quiet_refresh.h"
 #include "frontends/common/rgb_png.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/window/video_driver.h"

@@ -1,4 +1,4 @@
-#include "frontends/window/quiet_refresh.h"
+#include "frontends/common/quiet_refresh.h"
 
 namespace qx2 {
 
