@@ -91,7 +91,6 @@ TEST(TerminalFrames, RowByRowEqualsTheWholeScreenAtEveryRefresh) {
     fs::remove_all(dir);
     EXPECT_EQ(status, 0) << "the walk ends by leaving the program";
     EXPECT_EQ(failure, "");
-    std::printf("looks %d sent %d partial %d end %lld\n", looks, sent, partial, (long long)machine->now());
     // The walk has frames of every kind: many looks, changes sent, and most of them in part.
     EXPECT_GT(looks, 1000);
     EXPECT_GT(sent, 200);
