@@ -38,7 +38,6 @@ private:
     text::Placement placement_;
     int terminalRows_ = 0;
     TextGeometry geometry_;
-    bool cursorVisible_ = false;
     std::array<std::bitset<256>, 2> redefined_{};
     std::vector<std::uint8_t> changedCells_;  // per model row: its grid row's cells changed
 };
