@@ -9,6 +9,7 @@ first. CPU is read from /proc/PID/task/*/schedstat (nanoseconds, where /proc/PID
 in 10 ms ticks), wakes from the context switches in /proc/PID/status.
 
     bench/compare/idle_pair.py BEFORE/qx2 AFTER/qx2 [--rounds 3] [--seconds 60]
+                               [--front window|terminal]
 
 Needs Xvfb, xdotool and tmux.
 """
@@ -45,8 +46,9 @@ def switches(pid):
 
 
 class Round:
-    def __init__(self, builds, base_env, work, startup_seconds):
+    def __init__(self, builds, base_env, work, startup_seconds, fronts):
         self.builds = builds
+        self.fronts = fronts
         self.base_env = base_env
         self.work = work
         self.startup_seconds = startup_seconds
@@ -56,7 +58,7 @@ class Round:
 
     def start(self):
         for label, qx2 in self.builds:
-            for name, xkeys, _ in STATES:
+            for name, xkeys, _ in STATES if "window" in self.fronts else []:
                 server = Xvfb()
                 self.servers.append(server)
                 env = server.env(self.base_env)
@@ -64,7 +66,7 @@ class Round:
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 self.processes.append(process)
                 self.windows.append((label, name, xkeys, env, process.pid))
-            for name, _, tkeys in STATES:
+            for name, _, tkeys in STATES if "terminal" in self.fronts else []:
                 tmux = Tmux(f"exec {qx2} --terminal", self.base_env)
                 self.sessions.append(tmux)
                 self.terminals.append((label, name, tkeys, tmux, tmux.pane_pid()))
@@ -113,8 +115,12 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=60.0, help="the measuring stretch")
     parser.add_argument("--startup-seconds", type=float, default=7.0)
+    parser.add_argument("--front", choices=["window", "terminal"],
+                        help="measure only this front end (both when not given)")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "tmux"):
+    fronts = [args.front] if args.front else ["window", "terminal"]
+    tools = {"window": ("Xvfb", "xdotool"), "terminal": ("tmux",)}
+    for tool in (tool for front in fronts for tool in tools[front]):
         if not shutil.which(tool):
             parser.error(f"{tool} is not installed")
     builds = [("before", os.path.abspath(args.before)), ("after", os.path.abspath(args.after))]
@@ -131,7 +137,7 @@ def main():
         for number in range(args.rounds):
             log(f"round {number + 1} of {args.rounds}")
             order = builds if number % 2 == 0 else builds[::-1]
-            one = Round(order, base_env, work, args.startup_seconds)
+            one = Round(order, base_env, work, args.startup_seconds, fronts)
             try:
                 one.start()
                 one.go_to_states()
@@ -149,7 +155,7 @@ def main():
     print(f"load average at start {load_before:.1f}, at end {load_after:.1f}\n")
     print("| front end | state | before | after | after ÷ before | wakes/s before | wakes/s after |")
     print("|---|---|---:|---:|---:|---:|---:|")
-    for front in ("window", "terminal"):
+    for front in fronts:
         for name, _, _ in STATES:
             cpu = {label: median([v[0] for v in collected.get((label, front, name), [])])
                    for label, _ in builds}

@@ -90,7 +90,8 @@ void decodeGraphics(const VideoAdapter& video, bool monochromeMonitor, DisplayFr
     for (std::size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = video.planes[i & 3][i];
 }
 
-void decodeFont(const VideoAdapter& video, int charHeight, DisplayFrame& frame) {
+void decodeFont(const VideoAdapter& video, int charHeight, DisplayFrame& frame,
+                const TextSources* sources) {
     if (!video.egaClass()) {
         // The CGA's and MDA's character generators hold the ROM font only.
         const std::uint8_t* rom = video.adapter() == Adapter::cga ? kRomFont8x8 : kRomFont8x14;
@@ -103,7 +104,15 @@ void decodeFont(const VideoAdapter& video, int charHeight, DisplayFrame& frame) 
     const int selected[2] = {video.characterMapA(), video.characterMapB()};
     const std::uint8_t* rom = romGlyphs(charHeight);
     for (std::size_t m = 0; m < 2; ++m) {
-        std::memcpy(frame.maps[m].data(), &font[kMapOffset[selected[m]]], DisplayFrame::kMapBytes);
+        const std::uint8_t* bytes = &font[kMapOffset[selected[m]]];
+        // The map the last frame showed, for the same cell height: its glyphs and which of them
+        // are the program's own are as they were.
+        if (sources && sources->valid && sources->fontSelected[m] == selected[m] &&
+            sources->geometry.charHeight == charHeight &&
+            std::memcmp(frame.maps[m].data(), bytes, DisplayFrame::kMapBytes) == 0) {
+            continue;
+        }
+        std::memcpy(frame.maps[m].data(), bytes, DisplayFrame::kMapBytes);
         frame.redefined[m].reset();
         if (!rom) continue;
         for (int code = 0; code < 256; ++code) {
@@ -115,8 +124,10 @@ void decodeFont(const VideoAdapter& video, int charHeight, DisplayFrame& frame) 
     }
 }
 
+// With `sources` (what `frame` was last decoded from), only the rows and character maps whose
+// bytes changed are decoded again.
 void decodeText(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t refresh,
-                DisplayFrame& frame) {
+                DisplayFrame& frame, TextSources* sources) {
     const TextGeometry& g = frame.geometry = textGeometry(video);
     frame.width = g.columns * g.cellWidth;
     frame.height = g.lines;
@@ -127,6 +138,7 @@ void decodeText(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t
         const std::uint32_t colour =
             video.adapter() == Adapter::ega ? egaColour(overscan) : dacColour(video, overscan);
         frame.overscan = monochromeMonitor ? grey(colour) : colour;
+        if (sources) sources->valid = false;
         return;
     }
     frame.content = DisplayFrame::Content::text;
@@ -148,7 +160,7 @@ void decodeText(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t
     cursor.visible = !video.cursorDisabled() && cursor.firstLine <= cursor.lastLine &&
                      cursor.firstLine < g.charHeight;
     cursor.lit = cursor.visible && (refresh / kCursorBlinkRefreshes) % 2 == 0;
-    decodeFont(video, g.charHeight, frame);
+    decodeFont(video, g.charHeight, frame, sources);
 
     const bool monoAttributes = video.monochromeAttributes();
     const bool ninthDots = g.cellWidth == 9 && video.lineGraphicsEnabled();
@@ -158,9 +170,40 @@ void decodeText(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t
     frame.cells.resize(static_cast<std::size_t>(frame.gridColumns * frame.gridRows));
     const auto& characters = video.planes[0];
     const auto& attributes = video.planes[1];
+    const auto& former = video.formerCharacters;
+    // Whether all that applies to every cell is as in the last frame: then a row whose bytes
+    // are the same holds the same cells.
+    const bool sameScreen = sources && sources->valid && sources->gridStart == frame.gridStart &&
+                            sources->gridColumns == frame.gridColumns &&
+                            sources->gridRows == frame.gridRows && sources->geometry == g &&
+                            sources->palette == frame.palette &&
+                            sources->blinkEnabled == frame.blinkEnabled &&
+                            sources->monoAttributes == monoAttributes &&
+                            sources->underlineShows == underlineShows &&
+                            sources->ninthDots == ninthDots &&
+                            sources->cursorLocation == cursor.location;
+    const auto span = static_cast<std::size_t>(frame.gridColumns) * 2;
+    if (sources && !sameScreen) {
+        sources->rowBytes.assign(static_cast<std::size_t>(frame.gridRows) * 3 * span, 0);
+    }
     TextCell* cell = frame.cells.data();
     for (int row = 0; row < frame.gridRows; ++row) {
         const int rowAddress = frame.gridStart + row * g.pitch;
+        // The row's bytes, where they lie in one piece (attributes one byte further on).
+        const std::size_t first = (static_cast<std::uint32_t>(rowAddress) * 2) & 0xFFFF;
+        if (sources && first + span + 1 <= VideoAdapter::kPlaneSize) {
+            std::uint8_t* kept = &sources->rowBytes[static_cast<std::size_t>(row) * 3 * span];
+            const std::uint8_t* now[3] = {&characters[first], &attributes[first + 1], &former[first]};
+            bool same = sameScreen;
+            for (int part = 0; part < 3 && same; ++part) {
+                same = std::memcmp(kept + part * span, now[part], span) == 0;
+            }
+            if (same) {
+                cell += frame.gridColumns;
+                continue;
+            }
+            for (int part = 0; part < 3; ++part) std::memcpy(kept + part * span, now[part], span);
+        }
         for (int column = 0; column < frame.gridColumns; ++column, ++cell) {
             const int address = (rowAddress + column) & 0xFFFF;
             const std::uint32_t byteOffset = (static_cast<std::uint32_t>(address) * 2) & 0xFFFF;
@@ -196,6 +239,31 @@ void decodeText(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t
         }
     }
     frame.pixels.clear();
+    if (sources) {
+        sources->valid = true;
+        sources->gridStart = frame.gridStart;
+        sources->gridColumns = frame.gridColumns;
+        sources->gridRows = frame.gridRows;
+        sources->geometry = g;
+        sources->palette = frame.palette;
+        sources->blinkEnabled = frame.blinkEnabled;
+        sources->monoAttributes = monoAttributes;
+        sources->underlineShows = underlineShows;
+        sources->ninthDots = ninthDots;
+        sources->cursorLocation = cursor.location;
+        sources->fontSelected[0] = video.egaClass() ? video.characterMapA() : -1;
+        sources->fontSelected[1] = video.egaClass() ? video.characterMapB() : -1;
+    }
+}
+
+void decodeInto(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t refresh,
+                DisplayFrame& frame, TextSources* sources) {
+    if (video.mode13h) {
+        decodeGraphics(video, monochromeMonitor, frame);
+        if (sources) sources->valid = false;
+    } else {
+        decodeText(video, monochromeMonitor, refresh, frame, sources);
+    }
 }
 
 }  // namespace
@@ -275,11 +343,7 @@ bool DisplayFrame::blinks() const {
 
 void decodeDisplay(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t refresh,
                    DisplayFrame& frame) {
-    if (video.mode13h) {
-        decodeGraphics(video, monochromeMonitor, frame);
-    } else {
-        decodeText(video, monochromeMonitor, refresh, frame);
-    }
+    decodeInto(video, monochromeMonitor, refresh, frame, nullptr);
 }
 
 DisplayFrame decodeDisplay(const VideoAdapter& video, bool monochromeMonitor,
@@ -294,7 +358,9 @@ const DisplayFrame& DisplayDecoder::decode(const VideoAdapter& video, bool monoc
     const std::uint64_t phase = refresh / kCursorBlinkRefreshes;
     if (!valid_ || generation_ != video.writeGeneration() || blinkPhase_ != phase ||
         video_ != &video || monochrome_ != monochromeMonitor) {
-        decodeDisplay(video, monochromeMonitor, refresh, frame_);
+        // The frame kept is the last one decoded for this adapter, and can be decoded in part.
+        if (!valid_ || video_ != &video || monochrome_ != monochromeMonitor) sources_.valid = false;
+        decodeInto(video, monochromeMonitor, refresh, frame_, &sources_);
         ++decodes_;
         valid_ = true;
         generation_ = video.writeGeneration();

@@ -140,8 +140,24 @@ void decodeDisplay(const VideoAdapter& video, bool monochromeMonitor, std::uint6
 DisplayFrame decodeDisplay(const VideoAdapter& video, bool monochromeMonitor,
                            std::uint64_t refresh);
 
+// What the last text frame was decoded from, so that the next one need decode again only the
+// rows and character maps whose bytes changed: everything about the screen that applies to all
+// of it, and each row's bytes of display memory.
+struct TextSources {
+    bool valid = false;
+    int gridStart = 0, gridColumns = 0, gridRows = 0;
+    TextGeometry geometry;
+    std::array<std::uint32_t, 16> palette{};
+    bool blinkEnabled = false, monoAttributes = false, underlineShows = false, ninthDots = false;
+    std::uint16_t cursorLocation = 0;
+    int fontSelected[2] = {-1, -1};
+    // For each grid row, its characters', attributes' and former characters' bytes (the row's
+    // span of planes 0 and 1 and of the former characters, one after the other).
+    std::vector<std::uint8_t> rowBytes;
+};
+
 // Keeps the last frame and decodes again only when the adapter was written to since or the
-// blink has moved on.
+// blink has moved on, and then only what changed.
 class DisplayDecoder {
 public:
     const DisplayFrame& decode(const VideoAdapter& video, bool monochromeMonitor,
@@ -158,6 +174,7 @@ private:
     bool monochrome_ = false;
     std::uint64_t generation_ = 0;
     std::uint64_t blinkPhase_ = 0;
+    TextSources sources_;
 };
 
 }  // namespace qx2

@@ -6,7 +6,8 @@ target_link_libraries(terminal_input_test PRIVATE qx2_terminal_io)
 
 pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 qx2_add_test(terminal_screen_test ${CMAKE_CURRENT_LIST_DIR}/terminal_screen_test.cpp
-             ${CMAKE_CURRENT_LIST_DIR}/terminal_colours_test.cpp)
+             ${CMAKE_CURRENT_LIST_DIR}/terminal_colours_test.cpp
+             ${CMAKE_CURRENT_LIST_DIR}/terminal_screen_builder_test.cpp)
 # The arrow pointer's cells are checked with the program's own pointer drawing them.
 target_link_libraries(terminal_screen_test PRIVATE qx2_terminal_io qx2_program PkgConfig::VTERM)
 

@@ -1,7 +1,10 @@
 // The decoded display frame, as the machine hands it to the front ends.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <random>
+#include <string>
 
 #include "machine_fixture.h"
 #include "platform/scanout.h"
@@ -134,6 +137,95 @@ TEST(Display, BlinksExactlyWhenThePictureChangesByItself) {
                                    scanOut(first).pixels);
         }
         EXPECT_EQ(changed, c.blinks) << "the picture changed within two blinks";
+    }
+}
+
+// What differs between two decoded frames in what their kind of content shows, the first
+// field found ("" when none).
+std::string difference(const DisplayFrame& a, const DisplayFrame& b) {
+    if (a.content != b.content || a.width != b.width || a.height != b.height) return "kind or size";
+    switch (a.content) {
+        case DisplayFrame::Content::graphics:
+            return a.pixels == b.pixels && a.colours == b.colours ? "" : "picture";
+        case DisplayFrame::Content::blank:
+            return a.geometry == b.geometry && a.overscan == b.overscan ? "" : "blank screen";
+        case DisplayFrame::Content::text:
+            break;
+    }
+    if (!(a.geometry == b.geometry)) return "geometry";
+    if (a.gridStart != b.gridStart || a.presetRow != b.presetRow ||
+        a.pixelShift != b.pixelShift || a.gridColumns != b.gridColumns ||
+        a.gridRows != b.gridRows || a.cells.size() != b.cells.size()) {
+        return "placement";
+    }
+    for (std::size_t i = 0; i < a.cells.size(); ++i) {
+        if (std::memcmp(&a.cells[i], &b.cells[i], sizeof(TextCell)) != 0) {
+            return "cell " + std::to_string(i);
+        }
+    }
+    if (a.palette != b.palette) return "palette";
+    if (a.blinkEnabled != b.blinkEnabled || a.charactersShown != b.charactersShown) {
+        return "blinking";
+    }
+    if (a.underlineLine != b.underlineLine) return "underline";
+    if (!(a.cursor == b.cursor)) return "cursor";
+    if (a.maps != b.maps || a.redefined != b.redefined) return "character maps";
+    return "";
+}
+
+// The machine keeps its last frame and decodes again only the rows and character maps whose
+// bytes changed: after any run of changes its frame is the adapter decoded afresh.
+TEST(Display, DecodedInPartItIsTheFrameDecodedWhole) {
+    Screen s;
+    std::mt19937 random(5);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::function<void()> changes[] = {
+        // A few characters and attributes (the marquee, text being typed).
+        [&] {
+            for (int n = below(12) + 1; n > 0; --n) {
+                s.machine.writeByte(0xB8000 + static_cast<std::uint32_t>(below(8000)),
+                                    static_cast<std::uint8_t>(below(256)));
+            }
+        },
+        // A glyph of the loaded font redrawn in text mode (the plane written directly, then a
+        // character written for the adapter to note a change).
+        [&] {
+            if (s.machine.video().mode13h) return;
+            auto& font = s.machine.video().planes[2];
+            font[static_cast<std::size_t>(below(256) * 32 + below(16))] ^= 0x18;
+            s.machine.writeByte(0xB8000, static_cast<std::uint8_t>(below(256)));
+        },
+        // A character changed and changed back: only what it held before shows the change.
+        [&] {
+            const auto at = 0xB8000 + static_cast<std::uint32_t>(below(4000) * 2);
+            const std::uint8_t held = s.machine.readByte(at);
+            s.machine.writeByte(at, static_cast<std::uint8_t>(held + 1 + below(255)));
+            s.machine.writeByte(at, held);
+        },
+        [&] { s.video(0x0200, 0, 0, static_cast<std::uint16_t>(below(25) << 8 | below(80))); },
+        [&] { s.video(0x1003, static_cast<std::uint16_t>(below(2))); },
+        [&] {
+            platform::outPort(0x3C8, static_cast<std::uint8_t>(below(64)));
+            for (int i = 0; i < 3; ++i) platform::outPort(0x3C9, static_cast<std::uint8_t>(below(64)));
+        },
+        [&] { platform::outPortWord(0x3D4, static_cast<std::uint16_t>(below(4) * 80 << 8 | 0x0D)); },
+        [&] { platform::outPortWord(0x3D4, static_cast<std::uint16_t>(below(16) << 8 | 0x08)); },
+        [&] { s.video(0x1103, static_cast<std::uint16_t>(below(2))); },
+        [&] {
+            platform::inPort(0x3DA);
+            platform::outPort(0x3C0, below(2) ? 0x20 : 0x00);  // the display on or off
+        },
+        [&] { s.video(below(4) == 0 ? 0x0013 : 0x0003); },
+    };
+    const int count = static_cast<int>(std::size(changes));
+    for (int n = 0; n < 600; ++n) {
+        // Mostly cells; now and then anything else.
+        changes[below(2) ? 0 : below(count)]();
+        s.letTimePass(1);
+        const std::uint64_t refresh = s.machine.video().frameNumber(s.machine.now());
+        const DisplayFrame& kept = s.machine.displayAt(refresh);
+        ASSERT_EQ(difference(kept, decodeDisplay(s.machine.video(), false, refresh)), "")
+            << "after change " << n;
     }
 }
 

@@ -176,18 +176,25 @@ void CellRenderer::moveTo(std::string& out, int x, int y) {
 }
 
 void CellRenderer::setPen(std::string& out, const Cell& cell) {
+    // The Linux console shows underline as a colour of its own: there it is left out.
+    const bool underline = cell.underline && mode_ != ColourMode::linuxConsole;
+    // Most cells drawn are in the pen's colours: their parameters are known.
+    const bool known = !penFg_.empty();
+    if (known && underline == penUnderline_ && cell.fg == penFgRgb_ && cell.bg == penBgRgb_) {
+        return;
+    }
     std::string parameters;
     const std::string fg = colourParameters(cell.fg, false, mode_);
     const std::string bg = colourParameters(cell.bg, true, mode_, cell.fg);
-    // The Linux console shows underline as a colour of its own: there it is left out.
-    const bool underline = cell.underline && mode_ != ColourMode::linuxConsole;
     auto add = [&](const std::string& p) {
         if (!parameters.empty()) parameters += ';';
         parameters += p;
     };
-    if (penFg_.empty() || underline != penUnderline_) add(underline ? "4" : "24");
+    if (!known || underline != penUnderline_) add(underline ? "4" : "24");
     if (fg != penFg_) add(fg);
     if (bg != penBg_) add(bg);
+    penFgRgb_ = cell.fg;
+    penBgRgb_ = cell.bg;
     if (parameters.empty()) return;
     out += "\x1b[";
     out += parameters;
@@ -214,7 +221,30 @@ std::string CellRenderer::tooSmall(int columns, int rows, int neededColumns, int
     return out;
 }
 
-std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows) {
+// Keeps what the terminal now shows: the rows that changed, or all of the screen.
+void CellRenderer::remember(const ScreenModel& screen, const RowChanges* changes) {
+    if (!changes) {
+        shown_ = screen;
+        return;
+    }
+    const auto width = static_cast<std::ptrdiff_t>(screen.width);
+    for (int row = 0; row < screen.height; ++row) {
+        if (!changes->row(row)) continue;
+        const auto first = screen.cells.begin() + row * width;
+        std::copy(first, first + width, shown_.cells.begin() + row * width);
+    }
+    shown_.cursorVisible = screen.cursorVisible;
+    shown_.cursorX = screen.cursorX;
+    shown_.cursorY = screen.cursorY;
+    shown_.graphics = screen.graphics;
+    shown_.pictureLeft = screen.pictureLeft;
+    shown_.pictureTop = screen.pictureTop;
+    shown_.pictureWidth = screen.pictureWidth;
+    shown_.pictureHalfRows = screen.pictureHalfRows;
+}
+
+std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows,
+                                const RowChanges* changes) {
     std::string out;
     const bool small = columns < kMinimumColumns || rows < kMinimumRows ||
                        columns < screen.width || rows < screen.shownRows();
@@ -250,8 +280,10 @@ std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows
         penBg_.clear();
         cursorX_ = cursorY_ = -1;
     }
+    if (full || (changes && changes->all)) changes = nullptr;
     for (int y = 0; y < screen.shownRows(); ++y) {
         const int row = screen.rowShownAt(y);
+        if (changes && !changes->row(row)) continue;
         for (int x = 0; x < screen.width; ++x) {
             const Cell& cell = screen.at(x, row);
             if (!full && cell == shown_.at(x, row)) continue;
@@ -279,7 +311,7 @@ std::string CellRenderer::frame(const ScreenModel& screen, int columns, int rows
         out += "\x1b[?25l";
         cursorOn_ = false;
     }
-    shown_ = screen;
+    remember(screen, changes);
     shownColumns_ = columns;
     shownRows_ = rows;
     valid_ = true;

@@ -53,14 +53,17 @@ public:
 
     // The bytes that make a terminal of `columns` x `rows` show `screen` (the top left of it
     // when the terminal is larger; without its omitted row, if it has one). Empty when nothing
-    // changed. A terminal smaller than the
-    // minimum gets a message instead, and the picture once it is large enough again.
-    std::string frame(const ScreenModel& screen, int columns, int rows);
+    // changed. A terminal smaller than the minimum gets a message instead, and the picture
+    // once it is large enough again. With `changes`, the rows it does not flag are taken to be
+    // as in the last frame given, and are not looked at.
+    std::string frame(const ScreenModel& screen, int columns, int rows,
+                      const RowChanges* changes = nullptr);
 
 private:
     void moveTo(std::string& out, int x, int y);
     void setPen(std::string& out, const Cell& cell);
     std::string tooSmall(int columns, int rows, int neededColumns, int neededRows);
+    void remember(const ScreenModel& screen, const RowChanges* changes);
 
     ColourMode mode_;
     bool synchronized_ = false;
@@ -72,6 +75,7 @@ private:
     int cursorX_ = -1, cursorY_ = -1;  // -1: not known
     bool cursorOn_ = false;
     std::string penFg_, penBg_;  // empty: not known
+    std::uint32_t penFgRgb_ = 0, penBgRgb_ = 0;  // colours the pen's parameters were made for
     bool penUnderline_ = false;
 };
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/cp437.h"
+#include "frontends/terminal/screen_text.h"
 
 namespace qx2::terminal {
 namespace {
@@ -81,74 +81,10 @@ void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRow
         return;
     }
 
-    // Scrolling, as the scan-out places the picture, to the nearest whole cell.
-    const int rowShift = (frame.presetRow + geometry.charHeight / 2) / geometry.charHeight;
-    const int columnShift = (frame.pixelShift + geometry.cellWidth / 2) / geometry.cellWidth;
-    const int lastRow = std::min(rows, frame.gridRows - rowShift);
-    const int lastColumn = std::min(columns, frame.gridColumns - columnShift);
-    auto shownAt = [&](int r, int c) -> const TextCell& {
-        return frame.cell(r + rowShift, c + columnShift);
-    };
-    for (int r = 0; r < lastRow; ++r) {
-        for (int c = 0; c < lastColumn; ++c) {
-            const TextCell& shown = shownAt(r, c);
-            Cell& cell = model.at(c, r);
-            cell.fg = shown.fg;
-            cell.bg = shown.bg;
-            cell.underline = shown.underline;
-            // A terminal has no glyphs to redefine: every cell shows the character it holds.
-            cell.ch = cp437::toUnicode(shown.code);
-            if (frame.cursor.visible && shown.cursor && !model.cursorVisible) {
-                model.cursorVisible = true;
-                model.cursorX = c;
-                model.cursorY = r;
-            }
-        }
-    }
-
-    // The arrow pointer: its cells hold the pointer's own characters, whose glyphs show the
-    // covered ones with the arrow drawn over them. Here they show what they covered, and the
-    // pointer is the cell of the arrow's tip with its colours swapped. The program may write
-    // into the block while the pointer is up (the title's marquee runs under its top row), so a
-    // block is the pointer's where at least half of its cells still hold their codes; the cells
-    // written since show what they hold.
-    auto pointerCode = [&](int r, int c, int index) {
-        const TextCell& shown = shownAt(r, c);
-        return shown.code == kArrowFirstCode + index && frame.glyphRedefined(shown);
-    };
-    std::vector<std::pair<int, int>> blocks;  // the tip cells (row, column) of those found
-    for (int r = 0; r < lastRow; ++r) {
-        for (int c = 0; c < lastColumn; ++c) {
-            const int index = shownAt(r, c).code - kArrowFirstCode;
-            if (index < 0 || index >= kArrowBlockSize * kArrowBlockSize) continue;
-            if (!pointerCode(r, c, index)) continue;
-            // The block this cell would belong to.
-            const int top = r - index / kArrowBlockSize, left = c - index % kArrowBlockSize;
-            if (top < 0 || left < 0) continue;
-            if (std::find(blocks.begin(), blocks.end(), std::pair{top, left}) != blocks.end()) {
-                continue;
-            }
-            const int height = std::min(kArrowBlockSize, lastRow - top);
-            const int width = std::min(kArrowBlockSize, lastColumn - left);
-            int held = 0;
-            for (int dr = 0; dr < height; ++dr) {
-                for (int dc = 0; dc < width; ++dc) {
-                    held += pointerCode(top + dr, left + dc, dr * kArrowBlockSize + dc);
-                }
-            }
-            if (2 * held < height * width) continue;
-            blocks.emplace_back(top, left);
-            for (int dr = 0; dr < height; ++dr) {
-                for (int dc = 0; dc < width; ++dc) {
-                    if (!pointerCode(top + dr, left + dc, dr * kArrowBlockSize + dc)) continue;
-                    model.at(left + dc, top + dr).ch =
-                        cp437::toUnicode(shownAt(top + dr, left + dc).formerCode);
-                }
-            }
-            Cell& tip = model.at(left, top);
-            std::swap(tip.fg, tip.bg);
-        }
-    }
+    const text::Placement placement = text::place(frame, columns, rows);
+    for (int r = 0; r < placement.lastRow; ++r) text::buildRow(frame, placement, r, model);
+    text::findCursor(frame, placement, model);
+    text::showPointers(frame, placement, model);
 }
 
 DriverPoint pointerToDriver(const ScreenModel& model, int x, int y, int cellPixelWidth,

@@ -49,6 +49,13 @@ struct ScreenModel {
     friend bool operator==(const ScreenModel&, const ScreenModel&) = default;
 };
 
+// Which rows of a screen model may differ from the model built before it.
+struct RowChanges {
+    bool all = true;                 // every row: the first model, or a new shape or mode
+    std::vector<std::uint8_t> rows;  // else one flag per model row
+    bool row(int y) const { return all || rows[static_cast<std::size_t>(y)] != 0; }
+};
+
 // The arrow pointer of text mode: a block of 3x3 cells (fewer at the screen's right and bottom
 // edges) re-coded, row by row, to the characters from 208 on, whose glyphs are redefined to show
 // the covered characters with the arrow over them. The tip of the arrow is in the first cell.

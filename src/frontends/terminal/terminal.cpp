@@ -17,7 +17,7 @@
 #include "frontends/terminal/cell_renderer.h"
 #include "frontends/terminal/input_parser.h"
 #include "frontends/terminal/program_input.h"
-#include "frontends/terminal/screen_model.h"
+#include "frontends/terminal/screen_builder.h"
 #include "frontends/terminal/tty.h"
 
 namespace qx2 {
@@ -69,7 +69,8 @@ public:
     void start(Machine& machine) { machine.setHostDeadline(machine.now()); }
 
     void inputIdle(Machine& machine, bool quiet) override {
-        readInput(machine, 0);
+        // A quiet poll looks for input in its wait below, which ends at once when some is there.
+        if (!quiet) readInput(machine, 0);
         checkSignals();
         bool delivered = input_.poll(machine, quiet);
         idle_ = quiet && !delivered;
@@ -88,8 +89,8 @@ public:
             const long long left = *due > ms ? static_cast<long long>(*due - ms) * 1'000'000 : 0;
             timeout = std::min(timeout, left);
         }
-        if (timeout > 0) tty_.wait(timeout);
-        readInput(machine, 0);
+        // One look at the terminal a wake: the wait tells whether there is input to read.
+        if (timeout <= 0 || tty_.wait(timeout) || parser_.deadline()) readInput(machine, 0);
         checkSignals();
         delivered = input_.poll(machine, true);
         if (delivered) {
@@ -124,7 +125,7 @@ private:
                     const bool pixels = event.pixels && cellWidth_ > 0 && cellHeight_ > 0;
                     const Machine::MouseRange range = machine.mouseRange();
                     const terminal::DriverPoint p = terminal::pointerToDriver(
-                        shownModel_, event.x, event.y, pixels ? cellWidth_ : 0,
+                        screen_.model(), event.x, event.y, pixels ? cellWidth_ : 0,
                         pixels ? cellHeight_ : 0, range.maxX + 1, range.maxY + 1);
                     input_.mouse(p, event.buttons, event.shift, machine, now);
                     break;
@@ -198,13 +199,11 @@ private:
         // sent: the screen is the same.
         machine.video().advanceTo(machine.now());
         if (machine.video().writeGeneration() != sentGeneration_) {
-            terminal::buildScreen(machine.display(), size_.columns, size_.rows, model_);
+            // Only the rows the display changed are built again and compared with the shown.
+            const terminal::ScreenModel& model =
+                screen_.build(machine.display(), size_.columns, size_.rows);
             sentGeneration_ = machine.video().writeGeneration();
-            const std::string bytes = renderer_.frame(model_, size_.columns, size_.rows);
-            if (!bytes.empty()) {
-                tty_.write(bytes);
-                std::swap(shownModel_, model_);
-            }
+            tty_.write(renderer_.frame(model, size_.columns, size_.rows, &screen_.changes()));
         }
         const Nanoseconds period = idle_ ? kQuietFramePeriod : machine.video().timing().frame;
         nextFrame_ = machine.now() + machine.video().timing().frame;
@@ -217,7 +216,7 @@ private:
     terminal::CellRenderer renderer_;
     MetaKey meta_;
     terminal::TerminalSize size_;
-    terminal::ScreenModel model_, shownModel_;
+    terminal::ScreenBuilder screen_;  // the model of the frame last sent
     Nanoseconds nextFrame_ = 0;
     // The display's write generation when the last frame was sent.
     std::uint64_t sentGeneration_ = ~std::uint64_t{0};

@@ -217,7 +217,7 @@ bool Tty::read(std::string& out, int timeoutMs) {
     return true;
 }
 
-void Tty::wait(long long timeoutNs) {
+bool Tty::wait(long long timeoutNs) {
     pollfd p[2] = {{inFd_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
     timespec ts{};
     timespec* limit = nullptr;
@@ -226,12 +226,13 @@ void Tty::wait(long long timeoutNs) {
         ts.tv_nsec = static_cast<long>(timeoutNs % 1'000'000'000LL);
         limit = &ts;
     }
-    ::ppoll(p, 2, limit, nullptr);
+    if (::ppoll(p, 2, limit, nullptr) <= 0) return false;
     if (p[1].revents & POLLIN) {
         char drain[64];
         while (::read(gWakePipe[0], drain, sizeof drain) > 0) {
         }
     }
+    return p[0].revents != 0;
 }
 
 TerminalSize Tty::size() const {

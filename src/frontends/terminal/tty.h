@@ -40,7 +40,8 @@ public:
     bool write(std::string_view bytes);
     bool read(std::string& out, int timeoutMs) override;
     // Waits until input arrives, a signal comes, or `timeoutNs` passes (negative: no limit).
-    void wait(long long timeoutNs);
+    // Returns whether there is input to read (or the terminal has gone away).
+    bool wait(long long timeoutNs);
     TerminalSize size() const;
 
     // The stop signal received, or 0; a second one ends the process at once.
