@@ -115,6 +115,21 @@ public:
             noteVideoWrite();
         }  // else ROM
     }
+    // Two bytes in turn (a character and its attribute), as two writeByte calls store them and in
+    // the same time.
+    void writeBytePair(std::uint32_t first, std::uint8_t a, std::uint32_t second, std::uint8_t b) {
+        first &= 0xFFFFF;
+        second &= 0xFFFFF;
+        if (first >= 0xA0000 && first < 0xC0000 && second >= 0xA0000 && second < 0xC0000) {
+            spendOnVideoWrites(2);
+            video_.writeMemory(first, a);
+            video_.writeMemory(second, b);
+            noteVideoWrite();
+            return;
+        }
+        writeByte(first, a);
+        writeByte(second, b);
+    }
     // `count` consecutive bytes, as that many readByte/writeByte calls in order would move them,
     // taking the same time.
     void writeBlock(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {

@@ -35,8 +35,9 @@ void pokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
     pc().writeByte(FarPtr{offset, segment}.linear(), value);
 }
 void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
-    pokeByte(segment, offset, lowByte(value));
-    pokeByte(segment, static_cast<std::uint16_t>(offset + 1), highByte(value));
+    pc().writeBytePair(FarPtr{offset, segment}.linear(), lowByte(value),
+                       FarPtr{static_cast<std::uint16_t>(offset + 1), segment}.linear(),
+                       highByte(value));
 }
 
 void copyToMemory(FarPtr destination, const void* source, std::size_t count) {

@@ -21,9 +21,10 @@ void splitWords(std::string_view s, std::vector<std::string_view>& out) {
     while (true) {
         s = trim(s);
         if (s.empty()) break;
-        const auto end = s.find_first_of(" \t");
+        std::size_t end = 0;  // up to the next blank or tab
+        while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
         out.push_back(s.substr(0, end));
-        if (end == std::string_view::npos) break;
+        if (end == s.size()) break;
         s.remove_prefix(end);
     }
 }
