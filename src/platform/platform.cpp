@@ -89,17 +89,16 @@ void copyWordBlocksToMemory(const FarPtr* destinations, const std::uint16_t* con
                             std::size_t blocks, std::size_t count) {
     if constexpr (std::endian::native == std::endian::little) {
         // The words already lie low byte first.
-        constexpr std::size_t kBatch = 16;
+        constexpr std::size_t kBatch = 32;
+        std::uint32_t linears[kBatch];
         const std::uint8_t* bytes[kBatch];
-        while (blocks > 0) {
-            const std::size_t n = std::min(blocks, kBatch);
+        for (std::size_t done = 0; done < blocks; done += kBatch) {
+            const std::size_t n = std::min(blocks - done, kBatch);
             for (std::size_t i = 0; i < n; ++i) {
-                bytes[i] = reinterpret_cast<const std::uint8_t*>(sources[i]);
+                linears[i] = destinations[done + i].linear();
+                bytes[i] = reinterpret_cast<const std::uint8_t*>(sources[done + i]);
             }
-            copyBlocksToMemory(destinations, bytes, n, 2 * count);
-            destinations += n;
-            sources += n;
-            blocks -= n;
+            pc().writeBlocks(linears, bytes, n, 2 * count);
         }
         return;
     }

@@ -8,6 +8,8 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
     __has_attribute(target_clones)
 #define QX2_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#define QX2_AVX2_ROWS 1
+#include <immintrin.h>
 #else
 #define QX2_WIDE_VECTORS
 #endif
@@ -367,10 +369,65 @@ QX2_WIDE_VECTORS void storeOddEven(std::uint8_t* __restrict low, std::uint8_t* _
     });
 }
 
+#ifdef QX2_AVX2_ROWS
+// The same with AVX2's byte blends, one instruction a select, for runs of 32 bytes or more.
+__attribute__((target("avx2"))) inline __m256i load(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void storeOddEvenBlock(std::uint8_t* low,
+                                                              std::uint8_t* high,
+                                                              std::uint8_t* former,
+                                                              const std::uint8_t* take,
+                                                              const std::uint8_t* bytes) {
+    const __m256i taken = load(take);
+    const __m256i value = load(bytes);
+    const __m256i oldLow = load(low);
+    const __m256i newLow = _mm256_blendv_epi8(oldLow, value, taken);
+    const __m256i newHigh = _mm256_blendv_epi8(value, load(high), taken);
+    // Where the character stays, so does its former one; elsewhere the old one becomes it.
+    const __m256i same = _mm256_cmpeq_epi8(newLow, oldLow);
+    const __m256i newFormer = _mm256_blendv_epi8(oldLow, load(former), same);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(low), newLow);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(high), newHigh);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(former), newFormer);
+}
+
+__attribute__((target("avx2"))) void storeOddEvenAvx2(std::uint8_t* low, std::uint8_t* high,
+                                                      std::uint8_t* former,
+                                                      const std::uint8_t* take,
+                                                      const std::uint8_t* bytes,
+                                                      std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        storeOddEvenBlock(low + i, high + i, former + i, take + i, bytes + i);
+    }
+    if (i < count) {  // the last block laid over the end
+        i = count - 32;
+        storeOddEvenBlock(low + i, high + i, former + i, take + i, bytes + i);
+    }
+}
+
+bool processorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool kProcessorHasAvx2 = processorHasAvx2();
+#endif
+
 }  // namespace
 
 void VideoAdapter::writeDirect(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count) {
     if (directWrites_.planeBits == 1 && directWrites_.fixedPlane == 0 && count <= kStretch) {
+#ifdef QX2_AVX2_ROWS
+        if (count >= 32 && kProcessorHasAvx2) {
+            storeOddEvenAvx2(planes[0].data() + offset, planes[1].data() + offset,
+                             formerCharacters.data() + offset, takeFor(1, 0, offset), bytes,
+                             count);
+            return;
+        }
+#endif
         storeOddEven(planes[0].data() + offset, planes[1].data() + offset,
                      formerCharacters.data() + offset, takeFor(1, 0, offset), bytes, count);
         return;

@@ -172,22 +172,30 @@ class KeptRows {
         const std::uint64_t page = page_;
         std::uint32_t p = top;
         std::size_t k = 0;  // the first row of the last page that may start at p
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count;) {
             // Rows start in ascending order (rows past the text's end all at the same index).
             while (k < shown && shownStarts[k] < p) ++k;
-            std::uint32_t slot;
             if (k < shown && shownStarts[k] == p) {
-                slot = shownSlots[k];
-            } else {
-                slot = freeSlot();
-                slots[slot].start = p;
-                slots[slot].next = compose(a, pageText_, p, slots[slot].cells);
+                // A run of the last page's rows, following each other as they did.
+                do {
+                    const std::uint32_t slot = shownSlots[k++];
+                    Row& row = slots[slot];
+                    row.page = page;
+                    drawnSlots[i] = slot;
+                    drawnStarts[i] = p;
+                    rows[i++] = row.cells;
+                    p = row.next;
+                } while (i < count && k < shown && shownStarts[k] == p);
+                continue;
             }
+            const std::uint32_t slot = freeSlot();
             Row& row = slots[slot];
+            row.start = p;
+            row.next = compose(a, pageText_, p, row.cells);
             row.page = page;
             drawnSlots[i] = slot;
             drawnStarts[i] = p;
-            rows[i] = row.cells;
+            rows[i++] = row.cells;
             p = row.next;
         }
         // What this page showed, for the next one to compare.

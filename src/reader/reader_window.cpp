@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "console/delay.h"
 #include "console/screen_state.h"
@@ -59,6 +60,30 @@ public:
     std::uint8_t operator()(std::uint32_t index) {
         if (index - start_ >= count_) readAround(index);
         return bytes_[index - start_];
+    }
+    // The first line feed from `from` up to `last` (the text's last index), or last + 1.
+    std::uint32_t nextLineFeed(std::uint32_t from, std::uint32_t last) {
+        while (from <= last) {
+            if (from - start_ >= count_) readAround(from);
+            const std::uint32_t end = std::min(last + 1, start_ + count_);
+            const std::uint8_t* at = bytes_ + (from - start_);
+            if (const void* found = std::memchr(at, kLineFeed, end - from)) {
+                return from + static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(found) - at);
+            }
+            from = end;
+        }
+        return last + 1;
+    }
+    // The last line feed from `from` down to the start, if there is one.
+    std::optional<std::uint32_t> previousLineFeed(std::uint32_t from) {
+        for (;;) {
+            if (from - start_ >= count_) readAround(from);
+            for (std::uint32_t q = from + 1; q-- > start_;) {
+                if (bytes_[q - start_] == kLineFeed) return q;
+            }
+            if (start_ == 0) return std::nullopt;
+            from = start_ - 1;
+        }
     }
 
 private:
@@ -270,11 +295,8 @@ void moveForward(int lines) {
         if (text(p) == kLineFeed) {
             ++p;
         } else {
-            for (;;) {
-                ++p;
-                if (text(p) == kLineFeed) break;
-                if (p >= last) return;
-            }
+            p = text.nextLineFeed(p + 1, last);
+            if (p > last) return;  // the last line: no line after it
             if (p < last) ++p;
         }
         ++k;
@@ -296,21 +318,13 @@ void moveBack(int lines) {
                 break;
             }
             --p;
-            bool reachedStart = false;
-            for (;;) {
-                if (text(p) == kLineFeed) {
-                    ++p;
-                    --line;
-                    break;
-                }
-                if (p == 0) {
-                    --line;
-                    reachedStart = true;
-                    break;
-                }
-                --p;
+            --line;
+            const std::optional<std::uint32_t> lineFeed = text.previousLineFeed(p);
+            if (!lineFeed) {  // the first line
+                p = 0;
+                break;
             }
-            if (reachedStart) break;
+            p = *lineFeed + 1;
         }
     }
     a.topOffset = static_cast<std::uint16_t>(p);

@@ -93,6 +93,17 @@ TEST_F(ReaderWindow, MovingBackKeepsTheLinesPassedUpToTheStart) {
     EXPECT_EQ(article.topOffset, 8);
 }
 
+TEST_F(ReaderWindow, MovingForwardFindsALineFeedInTheTextsLastByte) {
+    // The text's last byte ends a one-character line: the empty line after it is the last.
+    setText("a\nx\n");
+    moveForward(2);
+    EXPECT_EQ(article.topLine, 3);
+    EXPECT_EQ(article.topOffset, 3);
+    moveBack(1);
+    EXPECT_EQ(article.topLine, 2);
+    EXPECT_EQ(article.topOffset, 2);
+}
+
 TEST_F(ReaderWindow, PageShowsTabStopsFromTheWindowsLeftEdge) {
     setText("\tA\nab\tB\nabcdefgh\tC");
     drawPage();
