@@ -1,6 +1,7 @@
 #include "platform/display_frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/rom_fonts.h"
@@ -67,10 +68,14 @@ void copyRomFont(const std::uint8_t* rom, int height, std::uint8_t* map) {
     }
 }
 
+// The stamps rows decoded anew are given, each decode its own, whatever machine decodes.
+std::atomic<std::uint64_t> nextRowStamp{1};
+
 void clearText(DisplayFrame& frame) {
     frame.gridStart = frame.presetRow = frame.pixelShift = 0;
     frame.gridColumns = frame.gridRows = 0;
     frame.cells.clear();
+    frame.rowStamps.clear();
     frame.cursor = {};
     frame.blinkEnabled = false;
     frame.charactersShown = true;
@@ -186,6 +191,13 @@ void decodeText(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t
     if (sources && !sameScreen) {
         sources->rowBytes.assign(static_cast<std::size_t>(frame.gridRows) * 3 * span, 0);
     }
+    // Rows decoded anew get this decode's stamp; the others keep theirs.
+    if (sources) {
+        frame.rowStamps.resize(static_cast<std::size_t>(frame.gridRows));
+    } else {
+        frame.rowStamps.clear();
+    }
+    const std::uint64_t stamp = sources ? nextRowStamp.fetch_add(1, std::memory_order_relaxed) : 0;
     TextCell* cell = frame.cells.data();
     for (int row = 0; row < frame.gridRows; ++row) {
         const int rowAddress = frame.gridStart + row * g.pitch;
@@ -204,6 +216,7 @@ void decodeText(const VideoAdapter& video, bool monochromeMonitor, std::uint64_t
             }
             for (int part = 0; part < 3; ++part) std::memcpy(kept + part * span, now[part], span);
         }
+        if (sources) frame.rowStamps[static_cast<std::size_t>(row)] = stamp;
         for (int column = 0; column < frame.gridColumns; ++column, ++cell) {
             const int address = (rowAddress + column) & 0xFFFF;
             const std::uint32_t byteOffset = (static_cast<std::uint32_t>(address) * 2) & 0xFFFF;

@@ -107,6 +107,9 @@ struct DisplayFrame {
     int pixelShift = 0;
     int gridColumns = 0, gridRows = 0;
     std::vector<TextCell> cells;              // row-major
+    // For each grid row, a stamp that no other decode of any frame gives: rows with the same
+    // stamp hold the same cells. Empty when not known (a frame decoded on its own).
+    std::vector<std::uint64_t> rowStamps;
     std::array<std::uint32_t, 16> palette{};  // the 16 attribute colours as shown
     bool blinkEnabled = false;                // attribute bit 7 blinks instead of brightening
     bool charactersShown = true;              // blinking characters are in their on half

@@ -3,6 +3,7 @@
 // rows changed must send the same bytes as one that compares every cell.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -97,18 +98,40 @@ private:
     std::mt19937 random_;
 };
 
+// Gives the rows that differ from `before` new stamps, as the decoder does.
+void stampChangedRows(const DisplayFrame& before, DisplayFrame& frame, std::uint64_t& next) {
+    frame.rowStamps.resize(static_cast<std::size_t>(frame.gridRows), 0);
+    for (int row = 0; row < frame.gridRows; ++row) {
+        const auto first = static_cast<std::size_t>(row * frame.gridColumns);
+        if (frame.rowStamps[static_cast<std::size_t>(row)] != 0 &&
+            std::memcmp(&before.cells[first], &frame.cells[first],
+                        sizeof(TextCell) * static_cast<std::size_t>(frame.gridColumns)) == 0) {
+            continue;
+        }
+        frame.rowStamps[static_cast<std::size_t>(row)] = next++;
+    }
+}
+
+// Frames with the decoder's row stamps and frames without them (compared cell by cell).
 TEST(TerminalScreenBuilder, RowByRowEqualsTheWholeScreenFrameAfterFrame) {
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+        const bool stamped = seed > 2;
+        SCOPED_TRACE("seed " + std::to_string(seed) + (stamped ? ", rows stamped" : ""));
         Changes changes(seed);
         DisplayFrame frame = textFrame();
         for (int i = 0; i < 6; ++i) changes.drawPointer(frame);
+        std::uint64_t nextStamp = 1;
+        if (stamped) stampChangedRows(frame, frame, nextStamp);
         int terminalRows = kRows;
         ScreenBuilder builder;
         CellRenderer toldRenderer(ColourMode::truecolor), comparingRenderer(ColourMode::truecolor);
         for (int n = 0; n < 1500; ++n) {
             SCOPED_TRACE("frame " + std::to_string(n));
-            if (n > 0) changes.step(frame, terminalRows);
+            if (n > 0) {
+                const DisplayFrame before = frame;
+                changes.step(frame, terminalRows);
+                if (stamped) stampChangedRows(before, frame, nextStamp);
+            }
             ScreenModel whole;
             buildScreen(frame, kColumns, terminalRows, whole);
             const ScreenModel& built = builder.build(frame, kColumns, terminalRows);

@@ -218,6 +218,7 @@ TEST(Display, DecodedInPartItIsTheFrameDecodedWhole) {
         [&] { s.video(below(4) == 0 ? 0x0013 : 0x0003); },
     };
     const int count = static_cast<int>(std::size(changes));
+    DisplayFrame before = s.machine.display();
     for (int n = 0; n < 600; ++n) {
         // Mostly cells; now and then anything else.
         changes[below(2) ? 0 : below(count)]();
@@ -226,7 +227,21 @@ TEST(Display, DecodedInPartItIsTheFrameDecodedWhole) {
         const DisplayFrame& kept = s.machine.displayAt(refresh);
         ASSERT_EQ(difference(kept, decodeDisplay(s.machine.video(), false, refresh)), "")
             << "after change " << n;
+        // A row's stamp stays only while its cells do.
+        if (kept.content != DisplayFrame::Content::text) continue;
+        ASSERT_EQ(kept.rowStamps.size(), static_cast<std::size_t>(kept.gridRows));
+        for (int row = 0; row < kept.gridRows && before.rowStamps.size() == kept.rowStamps.size(); ++row) {
+            const auto r = static_cast<std::size_t>(row);
+            if (kept.rowStamps[r] != before.rowStamps[r]) continue;
+            const auto first = r * static_cast<std::size_t>(kept.gridColumns);
+            ASSERT_EQ(std::memcmp(&kept.cells[first], &before.cells[first],
+                                  sizeof(TextCell) * static_cast<std::size_t>(kept.gridColumns)), 0)
+                << "row " << row << " kept its stamp after change " << n;
+        }
+        before = kept;
     }
+    EXPECT_TRUE(decodeDisplay(s.machine.video(), false, 0).rowStamps.empty())
+        << "a frame decoded on its own has no stamps to go by";
 }
 
 }  // namespace

@@ -37,8 +37,14 @@ const ScreenModel& ScreenBuilder::build(const DisplayFrame& frame, int terminalC
     changedCells_.assign(rows, 0);
     changes_.all = false;
     changes_.rows.assign(rows, 0);
+    const bool stamped = frame.rowStamps.size() == static_cast<std::size_t>(gridRows_);
     for (int r = 0; r < placement.lastRow; ++r) {
         const int gridRow = r + placement.rowShift;
+        // A row the decoder did not decode again holds the cells it held.
+        std::uint64_t& keptStamp = stamps_[static_cast<std::size_t>(gridRow)];
+        const std::uint64_t stamp = stamped ? frame.rowStamps[static_cast<std::size_t>(gridRow)] : 0;
+        if (stamp != 0 && stamp == keptStamp) continue;
+        keptStamp = stamp;
         const TextCell* kept = &cells_[static_cast<std::size_t>(gridRow * gridColumns_)];
         if (std::memcmp(kept, &frame.cell(gridRow, 0), rowBytes) == 0) continue;
         changedCells_[static_cast<std::size_t>(r)] = 1;
@@ -75,6 +81,8 @@ bool ScreenBuilder::sameShape(const DisplayFrame& frame, const text::Placement& 
 void ScreenBuilder::keep(const DisplayFrame& frame, const text::Placement& placement,
                          int terminalRows) {
     cells_ = frame.cells;
+    stamps_ = frame.rowStamps;
+    stamps_.resize(static_cast<std::size_t>(frame.gridRows), 0);
     gridColumns_ = frame.gridColumns;
     gridRows_ = frame.gridRows;
     placement_ = placement;

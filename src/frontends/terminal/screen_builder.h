@@ -34,6 +34,7 @@ private:
     // The last text frame built: its cells, and what else the model was made from.
     bool textKept_ = false;
     std::vector<TextCell> cells_;
+    std::vector<std::uint64_t> stamps_;  // the decoder's stamps of those rows (0: none)
     int gridColumns_ = 0, gridRows_ = 0;
     text::Placement placement_;
     int terminalRows_ = 0;
