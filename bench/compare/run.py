@@ -453,9 +453,12 @@ class Bench:
                              self.launch_window(emulator))
                 self.add("launch terminal", self.launch_terminal())
             if "headless" in parts:
+                # A headless run takes milliseconds, so one run's wall time is at the mercy of
+                # the machine's other work: each round runs every script several times.
                 order = ["start", "menus", "scroll", "record"]
-                shift = round_number % len(order)
-                self.headless_round(order[shift:] + order[:shift])
+                for run_number in range(self.args.headless_runs):
+                    shift = (round_number * self.args.headless_runs + run_number) % len(order)
+                    self.headless_round(order[shift:] + order[:shift])
             if "scaling" in parts:
                 self.scaling()
             if "idle" in parts:
@@ -498,7 +501,8 @@ class Bench:
 
         print()
         print(f"qx2 {self.describe()} against {self.emulator_version()}; medians of "
-              f"{self.args.rounds} interleaved rounds; idle over {self.args.idle_seconds:g} s")
+              f"{self.args.rounds} interleaved rounds ({self.args.headless_runs} headless runs "
+              f"of each script a round); idle over {self.args.idle_seconds:g} s")
         print(f"load average at start {load_before[0]:.1f}, at end {load_after[0]:.1f}, "
               f"{os.cpu_count()} cores")
         print()
@@ -560,6 +564,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--launches", type=int, default=2, help="launches of each kind a round")
     parser.add_argument("--idle-seconds", type=float, default=20.0)
+    parser.add_argument("--headless-runs", type=int, default=10,
+                        help="runs of each headless script a round (default: 10)")
     parser.add_argument("--startup-seconds", type=float, default=7.0,
                         help="time given to the start-up before the keys go in")
     parser.add_argument("--no-emulator", action="store_true")
