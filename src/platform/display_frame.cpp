@@ -103,6 +103,7 @@ void decodeFont(const VideoAdapter& video, int charHeight, DisplayFrame& frame,
         const int height = video.adapter() == Adapter::cga ? 8 : 14;
         for (auto& map : frame.maps) copyRomFont(rom, height, map.data());
         for (auto& redefined : frame.redefined) redefined.reset();
+        frame.mapStamps = {};
         return;
     }
     const auto& font = video.planes[2];
@@ -118,6 +119,7 @@ void decodeFont(const VideoAdapter& video, int charHeight, DisplayFrame& frame,
             continue;
         }
         std::memcpy(frame.maps[m].data(), bytes, DisplayFrame::kMapBytes);
+        frame.mapStamps[m] = sources ? nextRowStamp.fetch_add(1, std::memory_order_relaxed) : 0;
         frame.redefined[m].reset();
         if (!rom) continue;
         for (int code = 0; code < 256; ++code) {

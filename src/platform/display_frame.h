@@ -117,6 +117,8 @@ struct DisplayFrame {
     TextCursor cursor;
     // The two selected character maps: A for attributes with bit 3 set, B for the others.
     std::array<std::array<std::uint8_t, kMapBytes>, 2> maps{};
+    // For each map, a stamp like the rows': the same stamp, the same bytes; 0 when not known.
+    std::array<std::uint64_t, 2> mapStamps{};
     // The glyphs that differ from the ROM font of the cell height (the program drew its own).
     std::array<std::bitset<256>, 2> redefined{};
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "frontends/common/display_watch.h"
@@ -317,6 +318,51 @@ TEST(DisplayWatch, FindsChangedLinesInMode13hAndUnderPresetRowAndPanning) {
         const std::vector<LineBand> bands = watch.update(frameOf(video, frame++)).bands;
         EXPECT_EQ(bands, std::vector<LineBand>{c.band}) << c.row << "," << c.column;
     }
+}
+
+TEST(DisplayWatch, GoingByTheDecodersStampsFindsWhatComparingFinds) {
+    // The machine's own frames carry stamps for the rows and maps it did not decode again; a
+    // watch that trusts them must find the same changes as one that compares every byte.
+    auto machine = vgaMachine();
+    Machine& m = *machine;
+    std::mt19937 random(7);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::function<void()> changes[] = {
+        [&] {
+            for (int n = below(6) + 1; n > 0; --n) {
+                m.writeByte(0xB8000 + static_cast<std::uint32_t>(below(4000)),
+                            static_cast<std::uint8_t>(below(256)));
+            }
+        },
+        [&] {  // a glyph redrawn, then a character written for the adapter to see a change
+            if (m.video().mode13h) return;
+            m.video().planes[2][static_cast<std::size_t>(below(256) * 32 + below(16))] ^= 0x3C;
+            m.writeByte(0xB8000, static_cast<std::uint8_t>(below(256)));
+        },
+        [&] {
+            m.outPort(0x3C8, static_cast<std::uint8_t>(below(64)));
+            for (int i = 0; i < 3; ++i) m.outPort(0x3C9, static_cast<std::uint8_t>(below(64)));
+        },
+        [&] { m.videoBios().setCursorShape(below(2) ? 0x2000 : 0x0607); },
+        [&] { m.videoBios().setMode(below(4) == 0 ? 0x13 : 0x03); },
+    };
+    DisplayWatch stamped, comparing;
+    std::uint64_t refresh = 1;
+    int partial = 0;
+    for (int n = 0; n < 400; ++n) {
+        changes[below(3) ? 0 : below(static_cast<int>(std::size(changes)))]();
+        refresh += 1 + static_cast<std::uint64_t>(below(3));
+        const DisplayFrame& frame = m.displayAt(refresh);
+        DisplayFrame unstamped = frame;
+        unstamped.rowStamps.clear();
+        unstamped.mapStamps = {};
+        const DisplayChange byStamps = stamped.update(frame);
+        const DisplayChange byBytes = comparing.update(unstamped);
+        ASSERT_EQ(byStamps.whole, byBytes.whole) << "after change " << n;
+        ASSERT_EQ(byStamps.bands, byBytes.bands) << "after change " << n;
+        partial += !byStamps.whole && byStamps.any();
+    }
+    EXPECT_GT(partial, 100);
 }
 
 }  // namespace

@@ -10,6 +10,12 @@ namespace {
 // Rows of cells are compared as bytes first: no padding may hide between their fields.
 static_assert(std::has_unique_object_representations_v<TextCell>);
 
+// Maps with the same stamp hold the same bytes (see DisplayFrame::mapStamps).
+bool sameMaps(const DisplayFrame& a, const DisplayFrame& b) {
+    const bool stamped = a.mapStamps[0] != 0 && a.mapStamps[1] != 0;
+    return (stamped && a.mapStamps == b.mapStamps) || a.maps == b.maps;
+}
+
 // Whether two frames lay the picture out alike, so that it can change in part: the same kind
 // and size, and for text the same placement and font. (A text cell carries its colours as
 // shown, so new colours, a fade's step for one, are found cell by cell.)
@@ -25,7 +31,7 @@ bool sameLayout(const DisplayFrame& a, const DisplayFrame& b) {
                    a.presetRow == b.presetRow && a.pixelShift == b.pixelShift &&
                    a.gridColumns == b.gridColumns && a.gridRows == b.gridRows &&
                    a.blinkEnabled == b.blinkEnabled &&
-                   a.underlineLine == b.underlineLine && a.maps == b.maps;
+                   a.underlineLine == b.underlineLine && sameMaps(a, b);
     }
     return false;
 }
@@ -115,7 +121,14 @@ void DisplayWatch::textLines(const DisplayFrame& now, Spans& lines) const {
     const bool cursorChanged = !(shown_.cursor == now.cursor);
     const bool charactersBlinked = shown_.charactersShown != now.charactersShown;
     const bool cellsAlone = !cursorChanged && !charactersBlinked;
+    // Rows with the same stamp hold the same cells (see DisplayFrame::rowStamps).
+    const auto rows = static_cast<std::size_t>(now.gridRows);
+    const bool stamped = shown_.rowStamps.size() == rows && now.rowStamps.size() == rows;
     for (int row = 0; row < now.gridRows; ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        if (cellsAlone && stamped && now.rowStamps[r] != 0 && now.rowStamps[r] == shown_.rowStamps[r]) {
+            continue;
+        }
         // Most rows are as they were, down to the byte.
         if (cellsAlone && std::memcmp(&shown_.cell(row, 0), &now.cell(row, 0),
                                       sizeof(TextCell) * static_cast<std::size_t>(now.gridColumns)) == 0) {
