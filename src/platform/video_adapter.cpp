@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/processor.h"
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
     __has_attribute(target_clones)
 #define QX2_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
@@ -406,11 +408,6 @@ __attribute__((target("avx2"))) void storeOddEvenAvx2(std::uint8_t* low, std::ui
         i = count - 32;
         storeOddEvenBlock(low + i, high + i, former + i, take + i, bytes + i);
     }
-}
-
-bool processorHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
 }
 
 const bool kProcessorHasAvx2 = processorHasAvx2();

@@ -3,6 +3,8 @@
 // needs it.
 #include "frontends/common/scale_kernels.h"
 
+#include "common/processor.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
 #include <immintrin.h>
@@ -180,10 +182,7 @@ constexpr Kernels kAvx2{blendColumns, pickColumns, blendRows, blendRowPair};
 }  // namespace
 
 const Kernels* vectorKernels() {
-    // The features are read first, so that the answer holds even when asked from a static
-    // object's constructor that runs before the run-time library's own.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+    return processorHasAvx2() ? &kAvx2 : nullptr;
 }
 
 }  // namespace qx2::scale
