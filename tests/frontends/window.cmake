@@ -1,6 +1,7 @@
 # The window front end's parts that need no display: key translation, picture geometry and
 # pointer mapping, the change watch that keeps an idle screen from being drawn and finds what
-# changed, the scaling that redraws just that, and the choice of SDL video driver.
+# changed, the scaling that redraws just that, the choice of SDL video driver, and the note of
+# stop signals on their way to SDL.
 if(TARGET qx2_window)
   qx2_add_test(window_test ${CMAKE_CURRENT_LIST_DIR}/window_keys_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
@@ -10,7 +11,8 @@ if(TARGET qx2_window)
                ${CMAKE_CURRENT_LIST_DIR}/window_scale_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_video_driver_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/window_graphics_processor_test.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/window_screenshot_test.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/window_screenshot_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/window_stop_signals_test.cpp)
   target_link_libraries(window_test PRIVATE qx2_window PNG::PNG)
 endif()
 
@@ -21,7 +23,8 @@ if(TARGET qx2_window)
 endif()
 
 # The whole program in a window on a virtual X server: its title and icon, closing it during the
-# fades and at the menus (within a second), PrintScreen's files, and displays that cannot be used.
+# fades and at the menus (within a second), PrintScreen's files, displays that cannot be used,
+# and the picture put up through shared memory against SDL's own surface.
 # Its cases run side by side, each with an Xvfb of its own; it takes seconds, hence the labels
 # (`ctest -LE slow` runs the rest).
 # x11_close_window asks a window to close as a window manager would (xdotool cannot).
@@ -33,7 +36,8 @@ endif()
 find_program(QX2_XVFB Xvfb)
 find_program(QX2_XDOTOOL xdotool)
 find_program(QX2_XPROP xprop)
-if(TARGET qx2_window AND QX2_XVFB AND QX2_XDOTOOL AND QX2_XPROP)
+find_program(QX2_XWD xwd)
+if(TARGET qx2_window AND QX2_XVFB AND QX2_XDOTOOL AND QX2_XPROP AND QX2_XWD)
   add_test(NAME window_xvfb_test
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_xvfb_test.sh $<TARGET_FILE:qx2>
                    $<TARGET_FILE:x11_close_window>)

@@ -1,9 +1,11 @@
 #!/bin/bash
 # qx2 --window on a virtual X server (Xvfb): the window's title names the issue and its icon is
-# the lantern; closing the window during the start-up fades and at the menus ends the program
-# within a second with the status Ctrl+Break gives there; PrintScreen and Shift+PrintScreen write
-# PNGs of the adapter's and of the monitor's shape into the pictures folder; and a display that
-# cannot be opened is told in one line (status 2 with --window) instead of running unseen.
+# the lantern; closing the window during the start-up fades and at the menus (or SIGTERM there)
+# ends the program within a second with the status Ctrl+Break gives there; PrintScreen and
+# Shift+PrintScreen write PNGs of the adapter's and of the monitor's shape into the pictures
+# folder; a display that cannot be opened is told in one line (status 2 with --window) instead
+# of running unseen; and the picture put up through memory shared with the server looks as
+# through SDL's own surface.
 # Usage: window_xvfb_test.sh QX2_BINARY X11_CLOSE_WINDOW [CASE...]
 # The cases (all when none is named) run side by side, each with an X server of its own.
 # QX2_CLOSE_LIMIT_MS (default 1000) is the longest a close may take; a sanitizer build, slower to
@@ -14,7 +16,8 @@ set -u
 qx2=$(realpath "$1")
 closer=$(realpath "$2")
 shift 2
-all_cases=(close_in_fade close_at_menus screenshots default_choice unusable_display)
+all_cases=(close_in_fade close_at_menus terminated_at_menus screenshots default_choice
+           unusable_display shared_pixels without_shared_memory)
 # The cases say which display to use; the user's folders and configuration are kept out.
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_PICTURES_DIR XDG_CONFIG_HOME XDG_STATE_HOME
 # In a sanitizer build: the desktop libraries SDL brings in (D-Bus, the GL driver) keep memory to
@@ -61,10 +64,11 @@ x_server_answers() { xprop -display "$1" -root >/dev/null 2>&1; }
 x_server_ended() { ! kill -0 "$xvfb_pid" 2>/dev/null; }
 start_x_server() {
     local attempt number
+    # Arguments for the server, after its own.
     for attempt in 1 2 3 4 5; do
         number=$((200 + RANDOM % 5000))
         : >"$work/display"
-        Xvfb ":$number" -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp \
+        Xvfb ":$number" -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp "$@" \
             3>"$work/display" 2>"$work/xvfb.log" &
         xvfb_pid=$!
         wait_until 30 test -s "$work/display" -o ! -e "/proc/$xvfb_pid" || true
@@ -109,7 +113,11 @@ break_status() {
 close_now() {
     local what=$1 expected=$2 started
     started=$(now_ms)
-    "$closer" "$(window_id)" || fail "$what: the close request was not sent"
+    if [[ -n "${close_by_signal:-}" ]]; then
+        kill -TERM "$qx2_pid" || fail "$what: SIGTERM was not sent"
+    else
+        "$closer" "$(window_id)" || fail "$what: the close request was not sent"
+    fi
     wait_qx2 30
     took=$(($(now_ms) - started))
     ((status == expected)) || fail "$what: exit status $status, not $expected as after Ctrl+Break"
@@ -175,6 +183,15 @@ case_close_at_menus() {
     closes_in_time "closed at the menus" "$expected" at_the_menus
 }
 
+# SIGTERM (a desktop session ending, `kill`) closes the window the same way.
+case_terminated_at_menus() {
+    local expected
+    expected=$(break_status 5s)
+    start_x_server
+    close_by_signal=1
+    closes_in_time "SIGTERM at the menus" "$expected" at_the_menus
+}
+
 # The width and height a PNG's header gives.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $3 * 256 + $4, $7 * 256 + $8 }'; }
 saved_at_least() { (($(grep -c "screenshot saved as" "$work/qx2.log") >= $1)); }
@@ -236,6 +253,58 @@ case_unusable_display() {
     (cd "$work" && DISPLAY=":qx2-none" HOME="$work/home" "$qx2" </dev/null >"$work/stdout.txt" 2>"$work/qx2.log")
     [[ "$(grep -c "^qx2: no window: the display DISPLAY=:qx2-none cannot be opened" "$work/qx2.log")" == 1 ]] ||
         fail "without --window the unusable display was not told in one line"
+}
+
+# The window put up through memory shared with the server shows what SDL's own surface shows:
+# an article, and the same after the window is made larger (new shared memory). The statistics
+# line says which way each run drew.
+window_picture() { xwd -silent -id "$(window_id)" >"$1" || fail "the window's picture cannot be read"; }
+not_black() { (($(tail -c 200000 "$1" | tr -d '\000' | wc -c) > 1000)); }
+
+pictures_of_an_article() {
+    local name=$1
+    # Each run opens at the size a new user's window has, not at the one the last run left.
+    rm -rf "$work/home/.local"
+    QX2_WINDOW_STATS=1 start_qx2
+    wait_until 30 window_shown || fail "the window did not appear"
+    sleep 6
+    for key in alt+a Down Return; do
+        xdotool key --window "$(window_id)" "$key"
+        sleep 1
+    done
+    sleep 1
+    window_picture "$work/$name-article.xwd"
+    xdotool windowsize "$(window_id)" 900 700
+    sleep 2
+    window_picture "$work/$name-larger.xwd"
+    kill "$qx2_pid"
+    wait_qx2 30
+}
+
+case_shared_pixels() {
+    start_x_server
+    pictures_of_an_article shared
+    grep -q "renderer shared pixels" "$work/qx2.log" || fail "qx2 did not draw through shared memory"
+    mv "$work/qx2.log" "$work/qx2-shared.log"
+    QX2_WINDOW_SHARED_PIXELS=0 pictures_of_an_article surface
+    grep -q "renderer window surface" "$work/qx2.log" || fail "QX2_WINDOW_SHARED_PIXELS=0 did not keep SDL's surface"
+    for picture in article larger; do
+        not_black "$work/shared-$picture.xwd" || fail "the $picture picture is black"
+        cmp -s "$work/shared-$picture.xwd" "$work/surface-$picture.xwd" ||
+            fail "through shared memory the $picture looks other than through SDL's surface"
+    done
+    [[ "$(stat -c %s "$work/shared-article.xwd")" != "$(stat -c %s "$work/shared-larger.xwd")" ]] ||
+        fail "the window did not grow"
+    echo "shared pixels: an article and the larger window look as through SDL's surface"
+}
+
+# A server without shared memory: SDL's surface draws, and the article is there.
+case_without_shared_memory() {
+    start_x_server -extension MIT-SHM
+    pictures_of_an_article plain
+    grep -q "renderer window surface" "$work/qx2.log" || fail "without MIT-SHM qx2 did not fall back: $(cat "$work/qx2.log")"
+    not_black "$work/plain-article.xwd" || fail "without MIT-SHM the article is black"
+    echo "without shared memory: SDL's surface shows the article"
 }
 
 # ---- Every case side by side, each with its log, shown whether it passed or failed.

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,8 @@
 #include "frontends/common/quiet_refresh.h"
 #include "frontends/common/rgb_png.h"
 #include "frontends/window/screenshot.h"
+#include "frontends/window/shared_window_pixels.h"
+#include "frontends/window/stop_signals.h"
 #include "frontends/window/video_driver.h"
 #include "frontends/window/window_keys.h"
 #include "frontends/common/picture_layout.h"
@@ -42,6 +45,11 @@ constexpr Nanoseconds kCloseGrace = 250'000'000;
 constexpr int kForcedStopStatus = 1;
 // While the program is busy, host events are fetched at most this often.
 constexpr Nanoseconds kBusyPumpInterval = 1'000'000;
+// At rest, SDL fetches events only when the display's connection holds some, but still this
+// often for its own upkeep (it keeps the screen saver off), and at every wake for a while after
+// input, for the text an input method sends after a key on a connection of its own.
+constexpr Nanoseconds kRestingFetchInterval = 1'000'000'000;
+constexpr Nanoseconds kAfterInputFetching = 1'000'000'000;
 // Until the window is made, the program is looked at this often for its first change to the
 // display, so that the window can be made while the program waits for the refresh it shows.
 constexpr Nanoseconds kOpeningWatch = 1'000'000;
@@ -58,6 +66,7 @@ public:
           fullscreen_(options.fullscreen), memory_(memory), makeIcon_(makeIcon),
           stats_(environmentSet("QX2_WINDOW_STATS")) {}
     ~WindowHost() override {
+        shared_.reset();  // before the window it draws in
         if (staging_) SDL_FreeSurface(staging_);
         if (sharp_) SDL_DestroyTexture(sharp_);
         if (texture_) SDL_DestroyTexture(texture_);
@@ -77,7 +86,11 @@ public:
         // Settled before the events are fetched, so that what it draws goes out with the fetch
         // and the fetch comes right before the wait.
         if (quiet) settleComingRefresh(machine);
-        pumpEvents(machine, quiet);
+        if (quiet && fetchCanWait(machine.now())) {
+            fed_ = false;
+        } else {
+            pumpEvents(machine, quiet);
+        }
         const bool fed = input_.poll(machine, quiet) || fed_;
         if (!quiet || fed) return;
         // The window asked to be drawn again meanwhile: the next refresh does it.
@@ -94,6 +107,7 @@ public:
             } else {
                 // Nothing came while it slept: as good as a fetch just now.
                 lastPump_ = machine.now();
+                connectionQuiet_ = true;
             }
             return;
         }
@@ -113,7 +127,7 @@ public:
         stopIfOverdue(machine);
         // Input that arrives while the program is busy waits for it, but not for long. Where
         // the display's connection can be looked at, SDL fetches only when it holds something.
-        if (!wait_.onConnection() || wait_.wait(0)) pumpEvents(machine, true);
+        if (!wait_.onConnection() || stopSignals_.take() || wait_.wait(0)) pumpEvents(machine, true);
         input_.handOverdue(machine);
         if (!shown_ && machine.now() < refreshAt_) {
             // A look before the refresh: open the window now, draw in it at the refresh.
@@ -130,7 +144,7 @@ public:
         const double seconds = static_cast<double>(machine.now()) / 1e9;
         SDL_RendererInfo info{};
         if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) info.name = "none";
-        if (surfaceDrawing_) info.name = "window surface";
+        if (surfaceDrawing_) info.name = shared_ ? "shared pixels" : "window surface";
         std::fprintf(stderr,
                      "qx2 window: renderer %s, first frame at %.1f ms, %llu frames drawn in %.2f s "
                      "(%llu of them in part), %llu picture lines made\n",
@@ -211,7 +225,8 @@ private:
             // pixels, so that a change to a few lines redraws only the rows that show them.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             surfaceDrawing_ = true;
-            if (!SDL_GetWindowSurface(window_)) fail("cannot draw in the window");
+            shared_ = SharedWindowPixels::open(window_);
+            if (!shared_ && !SDL_GetWindowSurface(window_)) fail("cannot draw in the window");
         }
         SDL_ShowWindow(window_);
         SDL_StartTextInput();
@@ -413,15 +428,26 @@ private:
     // Scales the picture, or the rows showing `bands` of it, into the window's pixels and shows
     // just those. Returns false when the window has nothing to draw in.
     bool drawOnSurface(bool whole, const std::vector<LineBand>& bands) {
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface || surface->w <= 0 || surface->h <= 0) return false;
-        const ViewArea area = pictureArea(surface->w, surface->h, picture_.height, integer_);
-        if (!(area == area_) || !scaler_.matches(picture_.width, picture_.height, area.width,
-                                                 area.height, scaleMode())) {
+        if (shared_) {
+            // SDL on X11 gives sizes in pixels.
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window_, &width, &height);
+            if (width <= 0 || height <= 0) return false;
+            bool ok = true;
+            if (shared_->prepare(width, height, ok)) whole = true;
+            if (ok) {
+                const std::vector<SDL_Rect> rects =
+                    drawInPixels(shared_->pixels(), shared_->pitch(), width, height, whole, bands);
+                if (rects.empty()) return false;
+                if (shared_->show(rects)) return true;
+            }
+            // The server would not take memory of this size, or our connection to it is lost:
+            // SDL draws from now on.
+            shared_.reset();
             whole = true;
         }
-        area_ = area;
-        scaler_.configure(picture_.width, picture_.height, area.width, area.height, scaleMode());
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return false;
         // The window's pixels take the picture's own format as it is on every common desktop;
         // any other goes through a picture-format copy of the window.
         const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
@@ -437,42 +463,55 @@ private:
             }
             target = staging_;
         }
-        std::vector<SDL_Rect> rects;
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
-        auto* pixels = static_cast<std::uint32_t*>(target->pixels);
-        const int pitch = target->pitch / static_cast<int>(sizeof(std::uint32_t));
-        std::uint32_t* areaPixels = pixels + static_cast<std::ptrdiff_t>(area.y) * pitch + area.x;
-        if (whole) {
-            // Black around the picture; the picture's area is drawn over whole.
-            for (int y = 0; y < target->h; ++y) {
-                std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-                if (y < area.y || y >= area.y + area.height) {
-                    std::fill_n(row, target->w, 0u);
-                } else {
-                    std::fill_n(row, area.x, 0u);
-                    std::fill(row + area.x + area.width, row + target->w, 0u);
-                }
-            }
-            scaler_.draw(picture_, {0, area.height}, areaPixels, pitch);
-            rects.push_back({0, 0, surface->w, surface->h});
-        } else {
-            for (const LineBand& band : bands) {
-                const RowSpan rows = scaler_.rowsShowing(band);
-                const RowSpan columns = scaler_.columnsShowing(band);
-                if (rows.count <= 0 || columns.count <= 0) continue;
-                scaler_.draw(picture_, rows, columns, areaPixels, pitch);
-                rects.push_back({area.x + columns.first, area.y + rows.first, columns.count, rows.count});
-            }
-        }
+        const std::vector<SDL_Rect> rects =
+            drawInPixels(static_cast<std::uint32_t*>(target->pixels),
+                         target->pitch / static_cast<int>(sizeof(std::uint32_t)), target->w,
+                         target->h, whole, bands);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         if (rects.empty()) return false;
         if (target != surface) {
             for (SDL_Rect rect : rects) SDL_BlitSurface(staging_, &rect, surface, &rect);
         }
-        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) {
-            return false;
+        return SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) == 0;
+    }
+
+    // Scales the picture, or the rows showing `bands` of it, into `pixels` (`width` by `height`,
+    // `pitch` apart). Returns the rectangles drawn.
+    std::vector<SDL_Rect> drawInPixels(std::uint32_t* pixels, int pitch, int width, int height,
+                                       bool whole, const std::vector<LineBand>& bands) {
+        const ViewArea area = pictureArea(width, height, picture_.height, integer_);
+        if (!(area == area_) || !scaler_.matches(picture_.width, picture_.height, area.width,
+                                                 area.height, scaleMode())) {
+            whole = true;
         }
-        return true;
+        area_ = area;
+        scaler_.configure(picture_.width, picture_.height, area.width, area.height, scaleMode());
+        std::vector<SDL_Rect> rects;
+        std::uint32_t* areaPixels = pixels + static_cast<std::ptrdiff_t>(area.y) * pitch + area.x;
+        if (whole) {
+            // Black around the picture; the picture's area is drawn over whole.
+            for (int y = 0; y < height; ++y) {
+                std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+                if (y < area.y || y >= area.y + area.height) {
+                    std::fill_n(row, width, 0u);
+                } else {
+                    std::fill_n(row, area.x, 0u);
+                    std::fill(row + area.x + area.width, row + width, 0u);
+                }
+            }
+            scaler_.draw(picture_, {0, area.height}, areaPixels, pitch);
+            rects.push_back({0, 0, width, height});
+            return rects;
+        }
+        for (const LineBand& band : bands) {
+            const RowSpan rows = scaler_.rowsShowing(band);
+            const RowSpan columns = scaler_.columnsShowing(band);
+            if (rows.count <= 0 || columns.count <= 0) continue;
+            scaler_.draw(picture_, rows, columns, areaPixels, pitch);
+            rects.push_back({area.x + columns.first, area.y + rows.first, columns.count, rows.count});
+        }
+        return rects;
     }
 
     void upload() {
@@ -556,12 +595,22 @@ private:
         const Nanoseconds now = machine.now();
         if (!always && now - lastPump_ < kBusyPumpInterval) return;
         lastPump_ = now;
+        fetchedAt_ = now;
+        connectionQuiet_ = false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(machine, event);
         flushPointer(machine);
     }
 
+    // Whether fetching SDL's events can wait, the last wait having found the connection empty:
+    // whatever comes on it from then on ends the next wait at once.
+    bool fetchCanWait(Nanoseconds now) {
+        return wait_.onConnection() && connectionQuiet_ && !stopSignals_.take() &&
+               now - eventAt_ >= kAfterInputFetching && now - fetchedAt_ < kRestingFetchInterval;
+    }
+
     void handleEvent(Machine& machine, const SDL_Event& event) {
+        eventAt_ = machine.now();
         switch (event.type) {
             case SDL_QUIT: requestClose(machine); break;
             case SDL_WINDOWEVENT:
@@ -641,6 +690,8 @@ private:
         width = height = 0;
         if (renderer_) {
             SDL_GetRendererOutputSize(renderer_, &width, &height);
+        } else if (shared_) {
+            SDL_GetWindowSize(window_, &width, &height);
         } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
             width = surface->w;
             height = surface->h;
@@ -707,9 +758,10 @@ private:
     SDL_Texture* sharp_ = nullptr;
     int sharpWidth_ = 0, sharpHeight_ = 0;
     std::vector<std::uint32_t> sharpPixels_;
-    // Drawing without a renderer: into the window's surface, through a picture-format copy of
-    // it when its format is another.
+    // Drawing without a renderer: into memory shared with the X server, or else into the
+    // window's surface, through a picture-format copy of it when its format is another.
     bool surfaceDrawing_ = false;
+    std::unique_ptr<SharedWindowPixels> shared_;
     SDL_Surface* staging_ = nullptr;
     PictureScaler scaler_;
     int textureWidth_ = 0, textureHeight_ = 0;
@@ -730,6 +782,11 @@ private:
     Nanoseconds closeAt_ = 0;
 
     Nanoseconds lastPump_ = 0;
+    // When SDL last fetched events and when it last had one; whether the last wait timed out.
+    Nanoseconds fetchedAt_ = 0;
+    Nanoseconds eventAt_ = 0;
+    bool connectionQuiet_ = false;
+    StopSignalNote stopSignals_;
     EventWait wait_;
     PacedInput input_;
     WheelKeys wheel_;
