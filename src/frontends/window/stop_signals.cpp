@@ -38,7 +38,9 @@ extern "C" void noteStopSignal(int sig, siginfo_t* info, void* context) {
 void watch(int sig) {
     struct sigaction action {};
     action.sa_sigaction = noteStopSignal;
-    action.sa_flags = SA_SIGINFO;
+    // Calls under way go on, as under SDL's handler (set with signal()); a wait (ppoll) still
+    // ends, as it does whatever the flags.
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
 }
