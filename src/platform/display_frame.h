@@ -9,6 +9,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "platform/video_adapter.h"
@@ -76,6 +77,10 @@ struct TextCell {
                ninthDotRepeats == other.ninthDotRepeats && fg == other.fg && bg == other.bg;
     }
 };
+
+// Rows of cells are compared as bytes (the change watch, the terminal's screen builder): no
+// padding may hide between a cell's fields.
+static_assert(std::has_unique_object_representations_v<TextCell>);
 
 struct TextCursor {
     bool visible = false;  // switched on and with lines inside the cell

@@ -89,17 +89,15 @@ void copyBlocksToMemory(const FarPtr* destinations, const std::uint8_t* const* s
 void copyWordBlocksToMemory(const FarPtr* destinations, const std::uint16_t* const* sources,
                             std::size_t blocks, std::size_t count) {
     if constexpr (std::endian::native == std::endian::little) {
-        // The words already lie low byte first.
+        // The words already lie low byte first: the rows are blocks of bytes.
         constexpr std::size_t kBatch = 32;
-        std::uint32_t linears[kBatch];
         const std::uint8_t* bytes[kBatch];
         for (std::size_t done = 0; done < blocks; done += kBatch) {
             const std::size_t n = std::min(blocks - done, kBatch);
             for (std::size_t i = 0; i < n; ++i) {
-                linears[i] = destinations[done + i].linear();
                 bytes[i] = reinterpret_cast<const std::uint8_t*>(sources[done + i]);
             }
-            pc().writeBlocks(linears, bytes, n, 2 * count);
+            copyBlocksToMemory(destinations + done, bytes, n, 2 * count);
         }
         return;
     }

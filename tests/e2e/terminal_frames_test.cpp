@@ -14,6 +14,7 @@
 #include "frontends/terminal/cell_renderer.h"
 #include "frontends/terminal/screen_builder.h"
 #include "frontends/terminal/screen_model.h"
+#include "run_to_end.h"
 
 namespace qx2 {
 namespace {
@@ -82,12 +83,7 @@ TEST(TerminalFrames, RowByRowEqualsTheWholeScreenAtEveryRefresh) {
             failure = "the bytes sent differ at look " + std::to_string(looks);
         }
     });
-    int status = -1;
-    try {
-        status = runProgram(*machine, host, {}, /*echoScreen=*/false);
-    } catch (const HostStop& stop) {
-        status = stop.status;
-    }
+    const int status = runToEnd(*machine, host);
     fs::remove_all(dir);
     EXPECT_EQ(status, 0) << "the walk ends by leaving the program";
     EXPECT_EQ(failure, "");

@@ -14,6 +14,7 @@
 #include "frontends/terminal/input_parser.h"
 #include "frontends/terminal/program_input.h"
 #include "frontends/terminal/screen_model.h"
+#include "run_to_end.h"
 #include "screen_description.h"
 
 namespace qx2 {
@@ -234,12 +235,7 @@ TEST_P(TerminalInputPaths, Run) {
     options.dataDirectories = {dir.string()};
     auto machine = makeMachine(options, std::make_unique<VirtualClock>());
     TerminalScriptHost host(c.steps);
-    int status = -1;
-    try {
-        status = runProgram(*machine, host, {}, /*echoScreen=*/false);
-    } catch (const HostStop& stop) {
-        status = stop.status;
-    }
+    const int status = runToEnd(*machine, host);
     fs::remove_all(dir);
     EXPECT_EQ(status, 0) << "every case ends by leaving the program; 3 means it got stuck";
     for (const Check& check : c.checks) check(host.screens);

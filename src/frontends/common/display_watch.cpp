@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 namespace qx2 {
 namespace {
-
-// Rows of cells are compared as bytes first: no padding may hide between their fields.
-static_assert(std::has_unique_object_representations_v<TextCell>);
 
 // Maps with the same stamp hold the same bytes (see DisplayFrame::mapStamps).
 bool sameMaps(const DisplayFrame& a, const DisplayFrame& b) {

@@ -2,25 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 namespace qx2::terminal {
-namespace {
-
-// Rows of cells are compared as bytes: no padding may hide between their fields.
-static_assert(std::has_unique_object_representations_v<TextCell>);
-
-int modelRowsOf(const TextGeometry& geometry) {
-    return std::max(1, geometry.lines / geometry.charHeight);
-}
-
-}  // namespace
 
 const ScreenModel& ScreenBuilder::build(const DisplayFrame& frame, int terminalColumns,
                                         int terminalRows) {
     const bool isText = frame.content == DisplayFrame::Content::text;
     const text::Placement placement =
-        isText ? text::place(frame, frame.geometry.columns, modelRowsOf(frame.geometry))
+        isText ? text::place(frame, frame.geometry.columns, textRows(frame.geometry))
              : text::Placement{};
     if (!isText || !sameShape(frame, placement, terminalRows)) {
         buildScreen(frame, terminalColumns, terminalRows, model_);

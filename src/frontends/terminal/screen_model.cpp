@@ -59,6 +59,10 @@ void buildPicture(const DisplayFrame& frame, int columns, int rows, ScreenModel&
 
 int rowToLeaveOut(int screenRows) { return screenRows - 1; }
 
+int textRows(const TextGeometry& geometry) {
+    return std::max(1, geometry.lines / geometry.charHeight);
+}
+
 void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRows,
                  ScreenModel& model) {
     // Reset field by field: the cells keep their storage from frame to frame.
@@ -73,7 +77,7 @@ void buildScreen(const DisplayFrame& frame, int terminalColumns, int terminalRow
     }
     const TextGeometry& geometry = frame.geometry;
     const int columns = geometry.columns;
-    const int rows = std::max(1, geometry.lines / geometry.charHeight);
+    const int rows = textRows(geometry);
     model.resize(columns, rows);
     if (rows > 1 && terminalRows == rows - 1) model.omittedRow = rowToLeaveOut(rows);
     if (frame.content == DisplayFrame::Content::blank) {

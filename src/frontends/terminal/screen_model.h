@@ -67,6 +67,9 @@ inline constexpr int kArrowBlockSize = 3;
 // bottom border), while the row above it carries the status line and the reader's keys.
 int rowToLeaveOut(int screenRows);
 
+// The rows of cells a text screen of `geometry` shows, and so its model has.
+int textRows(const TextGeometry& geometry);
+
 // The screen as the monitor shows it now. Text modes give their own size (80x25 normally), one
 // row left out (see rowToLeaveOut) when the terminal is exactly one row short; mode 13h fills
 // `terminalColumns` x `terminalRows`, keeping the 4:3 picture shape with square half cells.

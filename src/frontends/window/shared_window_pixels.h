@@ -33,15 +33,12 @@ class SharedWindowPixels {
     std::uint32_t* pixels() const { return pixels_; }
     // Pixels from one row to the next.
     int pitch() const { return width_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
 
     // Puts `rects` of the pixels up in the window. Returns false once the connection is lost.
     bool show(std::span<const SDL_Rect> rects);
 
-    struct State;
-
   private:
+    struct State;
     explicit SharedWindowPixels(std::unique_ptr<State> state);
     void release();
 

@@ -429,9 +429,8 @@ private:
     // just those. Returns false when the window has nothing to draw in.
     bool drawOnSurface(bool whole, const std::vector<LineBand>& bands) {
         if (shared_) {
-            // SDL on X11 gives sizes in pixels.
             int width = 0, height = 0;
-            SDL_GetWindowSize(window_, &width, &height);
+            outputSize(width, height);
             if (width <= 0 || height <= 0) return false;
             bool ok = true;
             if (shared_->prepare(width, height, ok)) whole = true;
@@ -691,7 +690,7 @@ private:
         if (renderer_) {
             SDL_GetRendererOutputSize(renderer_, &width, &height);
         } else if (shared_) {
-            SDL_GetWindowSize(window_, &width, &height);
+            SDL_GetWindowSize(window_, &width, &height);  // SDL on X11 gives sizes in pixels
         } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
             width = surface->w;
             height = surface->h;
